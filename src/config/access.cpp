@@ -1,0 +1,7 @@
+#include "config/access.hpp"
+
+namespace vexlora::config {
+
+shell::AccessConfig build_access_config() { return {}; }
+
+}  // namespace vexlora::config
