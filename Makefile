@@ -27,3 +27,12 @@ unit-sanitize: deps
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
+
+# Builds the program and opens it beside its sample question bank. The window needs a display; on a machine
+# without one: xvfb-run -a make run
+.PHONY: run
+run: configure
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "make run: no display to open the window on; try: xvfb-run -a make run" >&2; exit 1; fi
+	@cmake --build $(BUILD) --target vexlora $$(test -f data/sample_bank.sql && echo sample_bank)
+	@cd $(BUILD) && ./vexlora

@@ -1,0 +1,3 @@
+#include "lib/process_entry.hpp"
+
+int main() { return vexlora::process_entry(); }

@@ -1,0 +1,83 @@
+#include "shell/bridge_protocol.hpp"
+
+#include "shell/invoke_key.hpp"
+
+namespace vexlora::shell {
+namespace {
+
+using nlohmann::json;
+
+// Enough to recognise a key in the log, short enough that a hostile page cannot flood it.
+constexpr std::size_t shown_key_limit = 64;
+
+std::string shown(const json& value) {
+  std::string text = value.dump(-1, ' ', true, json::error_handler_t::replace);
+  if (text.size() > shown_key_limit) {
+    text.resize(shown_key_limit);
+    text += "...";
+  }
+  return text;
+}
+
+const json* member(const json& object, const char* name) {
+  auto it = object.find(name);
+  return it == object.end() ? nullptr : &*it;
+}
+
+std::unexpected<DroppedMessage> mismatch(std::string received) {
+  return std::unexpected(DroppedMessage{true, std::move(received)});
+}
+
+std::unexpected<DroppedMessage> not_ours() { return std::unexpected(DroppedMessage{false, {}}); }
+
+}  // namespace
+
+std::expected<BridgeRequest, DroppedMessage> read_page_message(std::string_view message,
+                                                               std::string_view invoke_key) {
+  json parsed = json::parse(message, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !parsed.is_object()) return mismatch("none");
+  const json* key = member(parsed, "key");
+  if (!key) return mismatch("none");
+  if (!key->is_string()) return mismatch(shown(*key));
+  if (!invoke_key_matches(invoke_key, key->get_ref<const std::string&>())) return mismatch(shown(*key));
+
+  const json* kind = member(parsed, "kind");
+  if (!kind || !kind->is_string()) return not_ours();
+  const auto& kind_text = kind->get_ref<const std::string&>();
+
+  if (kind_text == "invoke") {
+    const json* cmd = member(parsed, "cmd");
+    if (!cmd || !cmd->is_string()) return not_ours();
+    InvokeRequest request{cmd->get_ref<const std::string&>(), json::object()};
+    if (auto args = parsed.find("args"); args != parsed.end()) request.args = std::move(*args);
+    return request;
+  }
+  if (kind_text == "message-box") {
+    const json* style = member(parsed, "style");
+    const json* text = member(parsed, "text");
+    if (!style || !style->is_string() || !text || !text->is_string()) return not_ours();
+    MessageBoxRequest request{MessageBoxStyle::alert, text->get_ref<const std::string&>()};
+    const auto& style_text = style->get_ref<const std::string&>();
+    if (style_text == "confirm")
+      request.style = MessageBoxStyle::confirm;
+    else if (style_text != "alert")
+      return not_ours();
+    return request;
+  }
+  return not_ours();
+}
+
+std::string reply_envelope(const Reply& reply) {
+  std::string text;
+  text.reserve(reply.body.size() + 24);
+  text += reply.ok ? R"({"ok":true,"body":)" : R"({"ok":false,"body":)";
+  text += reply.body.empty() ? std::string_view("null") : std::string_view(reply.body);
+  text += '}';
+  return text;
+}
+
+std::string json_string(std::string_view text) {
+  return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace vexlora::shell

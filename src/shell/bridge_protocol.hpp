@@ -1,0 +1,54 @@
+#pragma once
+// The page bridge's wire format. The page posts one JSON text per request over the web view's message channel:
+//   {"key":"<invoke key>","kind":"invoke","cmd":"<name>","args":<JSON value>}
+//   {"key":"<invoke key>","kind":"message-box","style":"alert"|"confirm","text":"<text>"}
+// and the reply to each is one JSON text: {"ok":true,"body":<JSON>} or {"ok":false,"body":<JSON>}.
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/command_call.hpp"
+
+namespace vexlora::shell {
+
+// Name of the web view's message channel that carries the requests.
+inline constexpr std::string_view bridge_channel = "vexlora";
+// The frozen global through which page script reaches `invoke`.
+inline constexpr std::string_view bridge_global = "__VEXLORA_BRIDGE__";
+
+struct InvokeRequest {
+  std::string name;
+  nlohmann::json args;  // {} when the page sent none
+};
+
+enum class MessageBoxStyle { alert, confirm };
+
+struct MessageBoxRequest {
+  MessageBoxStyle style = MessageBoxStyle::alert;
+  std::string text;
+};
+
+using BridgeRequest = std::variant<InvokeRequest, MessageBoxRequest>;
+
+// Why a message was dropped.
+struct DroppedMessage {
+  bool key_mismatch = false;  // false: the key was right but the message was not one of ours
+  std::string received_key;   // for the log line: the key as received, quoted and shortened, or "none"
+};
+
+// Reads one message; never throws. A message that is not JSON, or whose key is missing or differs from
+// `invoke_key`, counts as a key mismatch.
+std::expected<BridgeRequest, DroppedMessage> read_page_message(std::string_view message,
+                                                               std::string_view invoke_key);
+
+// The reply text for the page.
+std::string reply_envelope(const Reply& reply);
+
+// `text` as a JSON string value; invalid UTF-8 is replaced, never thrown on.
+std::string json_string(std::string_view text);
+
+}  // namespace vexlora::shell

@@ -1,0 +1,41 @@
+#include "shell/gtk/navigation_policy.hpp"
+
+#include "shell/gtk/callback_guard.hpp"
+#include "shell/page_origin.hpp"
+
+namespace vexlora::shell::gtk {
+namespace {
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  App& app = *static_cast<App*>(data);
+  gboolean decided = FALSE;
+  guarded(app, [&] {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      decided = TRUE;
+      return;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return;
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (!uri || !is_app_url(uri)) {
+      webkit_policy_decision_ignore(decision);
+      decided = TRUE;
+    }
+  });
+  return decided;
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+}  // namespace
+
+void keep_view_on_app_origin(App& app, WebKitWebView* view) {
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &app);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), &app);
+}
+
+}  // namespace vexlora::shell::gtk

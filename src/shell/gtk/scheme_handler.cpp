@@ -1,0 +1,68 @@
+#include "shell/gtk/scheme_handler.hpp"
+
+#include <libsoup/soup.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/asset_server.hpp"
+#include "shell/gtk/callback_guard.hpp"
+#include "shell/page_origin.hpp"
+
+namespace vexlora::shell::gtk {
+namespace {
+
+void free_body(gpointer body) { delete static_cast<std::vector<std::uint8_t>*>(body); }
+
+void respond(WebKitURISchemeRequest* request, std::vector<std::uint8_t> body, const std::string& content_type,
+             int status, const std::optional<std::string>& policy) {
+  // The body moves into the stream without a copy and is freed with it.
+  auto* owned = new std::vector<std::uint8_t>(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), free_body, owned);
+  GObjectPtr<GInputStream> stream{g_memory_input_stream_new_from_bytes(bytes)};
+  g_bytes_unref(bytes);
+
+  GObjectPtr<WebKitURISchemeResponse> response{
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(owned->size()))};
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  if (policy) {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, std::string(csp_header_name).c_str(), policy->c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  }
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void respond_text(WebKitURISchemeRequest* request, int status, std::string_view text) {
+  respond(request, std::vector<std::uint8_t>(text.begin(), text.end()), "text/plain", status, std::nullopt);
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  App& app = *static_cast<App*>(data);
+  guarded(app, [&] {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    // Only the window's own origin is served; another host of the scheme is another origin.
+    if (!uri || !is_app_url(uri)) {
+      respond_text(request, 404, "not found");
+      return;
+    }
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    AssetResponse asset = serve_asset(app.context.assets, app.context.config.content_security_policy,
+                                      path ? path : "");
+    if (!asset.found) {
+      respond_text(request, 404, "asset not found");
+      return;
+    }
+    respond(request, std::move(asset.body), asset.content_type, 200, asset.csp);
+  });
+}
+
+}  // namespace
+
+void register_app_scheme(App& app, WebKitWebContext* context) {
+  webkit_web_context_register_uri_scheme(context, std::string(app_scheme).c_str(), on_scheme_request, &app,
+                                         nullptr);
+}
+
+}  // namespace vexlora::shell::gtk

@@ -1,0 +1,135 @@
+#include "shell/bridge_protocol.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/invoke_key.hpp"
+
+namespace {
+
+using namespace vexlora::shell;
+using nlohmann::json;
+
+const std::string key = "0123456789abcdef0123456789abcdef";
+
+std::string message(json body) {
+  body["key"] = key;
+  return body.dump();
+}
+
+TEST(PageMessage, ReadsInvokeRequestsWithTheirArguments) {
+  struct Case {
+    std::string text;
+    std::string name;
+    json args;
+  };
+  const std::vector<Case> cases = {
+      {message({{"kind", "invoke"}, {"cmd", "get_years"}, {"args", {{"subjectId", 12}}}}), "get_years",
+       {{"subjectId", 12}}},
+      {message({{"kind", "invoke"}, {"cmd", "db_stats"}}), "db_stats", json::object()},
+      {message({{"kind", "invoke"}, {"cmd", "get_exams"}, {"args", json::array({1, 2})}}), "get_exams",
+       json::array({1, 2})},
+      {message({{"kind", "invoke"}, {"cmd", "get_exams"}, {"args", nullptr}}), "get_exams", nullptr},
+      {message({{"kind", "invoke"}, {"cmd", ""}, {"args", {{"big", 18446744073709551615ull}}}}), "",
+       {{"big", 18446744073709551615ull}}},
+  };
+  for (const auto& c : cases) {
+    auto read = read_page_message(c.text, key);
+    ASSERT_TRUE(read.has_value()) << c.text;
+    const auto* invoke = std::get_if<InvokeRequest>(&*read);
+    ASSERT_NE(invoke, nullptr) << c.text;
+    EXPECT_EQ(invoke->name, c.name);
+    EXPECT_EQ(invoke->args, c.args) << c.text;
+  }
+}
+
+TEST(PageMessage, ReadsMessageBoxRequests) {
+  auto alert = read_page_message(message({{"kind", "message-box"}, {"style", "alert"}, {"text", "Time's up"}}), key);
+  ASSERT_TRUE(alert.has_value());
+  auto* a = std::get_if<MessageBoxRequest>(&*alert);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->style, MessageBoxStyle::alert);
+  EXPECT_EQ(a->text, "Time's up");
+
+  auto confirm = read_page_message(message({{"kind", "message-box"}, {"style", "confirm"}, {"text", ""}}), key);
+  ASSERT_TRUE(confirm.has_value());
+  EXPECT_EQ(std::get<MessageBoxRequest>(*confirm).style, MessageBoxStyle::confirm);
+}
+
+TEST(PageMessage, WithoutThisRunsKeyIsAMismatchShowingOnlyWhatWasReceived) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const std::string long_key(200, 'k');
+  const std::vector<Case> cases = {
+      {"not json", "none"},
+      {"", "none"},
+      {"[1,2]", "none"},
+      {"42", "none"},
+      {R"({"kind":"invoke","cmd":"get_exams"})", "none"},
+      {R"({"key":7,"kind":"invoke","cmd":"get_exams"})", "7"},
+      {R"({"key":null})", "null"},
+      {json{{"key", key.substr(1)}, {"kind", "invoke"}, {"cmd", "x"}}.dump(), "\"" + key.substr(1) + "\""},
+      {json{{"key", key + "0"}, {"kind", "invoke"}, {"cmd", "x"}}.dump(), "\"" + key + "0\""},
+      {json{{"key", "\x1b[2Jbad\n"}}.dump(), "\"\\u001b[2Jbad\\n\""},
+      {json{{"key", long_key}}.dump(), "\"" + long_key.substr(0, 63) + "..."},
+  };
+  for (const auto& c : cases) {
+    auto read = read_page_message(c.text, key);
+    ASSERT_FALSE(read.has_value()) << c.text;
+    EXPECT_TRUE(read.error().key_mismatch) << c.text;
+    EXPECT_EQ(read.error().received_key, c.shown) << c.text;
+    if (c.text.find(key) == std::string::npos) {
+      EXPECT_EQ(read.error().received_key.find(key), std::string::npos);
+    }
+  }
+}
+
+TEST(PageMessage, WithTheRightKeyButNotOursIsDroppedQuietly) {
+  const std::vector<json> bodies = {
+      {{"kind", "fetch"}},
+      {{"cmd", "get_exams"}},
+      {{"kind", "invoke"}},
+      {{"kind", "invoke"}, {"cmd", 5}},
+      {{"kind", "message-box"}, {"style", "prompt"}, {"text", "x"}},
+      {{"kind", "message-box"}, {"style", "alert"}},
+      {{"kind", "message-box"}, {"style", "alert"}, {"text", 3}},
+  };
+  for (const auto& body : bodies) {
+    auto read = read_page_message(message(body), key);
+    ASSERT_FALSE(read.has_value()) << body.dump();
+    EXPECT_FALSE(read.error().key_mismatch) << body.dump();
+  }
+}
+
+TEST(Reply, IsOneEnvelopeAroundTheBody) {
+  EXPECT_EQ(reply_envelope(Reply{true, R"([{"exam_id":1}])"}), R"({"ok":true,"body":[{"exam_id":1}]})");
+  EXPECT_EQ(reply_envelope(Reply{false, R"("Command x not found")"}), R"({"ok":false,"body":"Command x not found"})");
+  EXPECT_EQ(reply_envelope(Reply{true, ""}), R"({"ok":true,"body":null})");
+  for (const auto& body : {std::string(R"({"a":[1,2,{"b":null}]})"), std::string("true"), std::string("\"é\"")})
+    EXPECT_EQ(json::parse(reply_envelope(Reply{true, body}))["body"], json::parse(body));
+}
+
+TEST(Reply, JsonStringsEscapeAndNeverThrowOnBadUtf8) {
+  EXPECT_EQ(json_string("Command a\"b\\c\n not found"), R"("Command a\"b\\c\n not found")");
+  EXPECT_EQ(json_string("Ölçü"), "\"Ölçü\"");
+  EXPECT_EQ(json_string("bad \xff byte"), "\"bad \xef\xbf\xbd byte\"");
+}
+
+TEST(InvokeKey, Is128RandomBitsInHexAndComparedWhole) {
+  const std::string a = make_invoke_key();
+  const std::string b = make_invoke_key();
+  EXPECT_EQ(a.size(), 32u);
+  EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos) << a;
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(invoke_key_matches(a, a));
+  EXPECT_FALSE(invoke_key_matches(a, b));
+  EXPECT_FALSE(invoke_key_matches(a, a.substr(0, 31)));
+  EXPECT_FALSE(invoke_key_matches(a, a + "0"));
+  EXPECT_FALSE(invoke_key_matches(a, ""));
+}
+
+}  // namespace
