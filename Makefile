@@ -28,6 +28,11 @@ unit-sanitize: deps
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
 
+# Builds and runs the benchmarks on the full-size synthetic bank and prints their table (bench/README.md).
+.PHONY: bench
+bench: configure
+	@cmake --build $(BUILD) --target run_bench
+
 # Builds the program and opens it beside its sample question bank. The window needs a display; on a machine
 # without one: xvfb-run -a make run
 .PHONY: run
