@@ -18,6 +18,7 @@ build: configure
 test: build
 	@cd $(BUILD) && ctest --output-on-failure --no-tests=error -j$(JOBS)
 	@$(MAKE) --no-print-directory unit-sanitize
+	@$(MAKE) --no-print-directory fuzz
 
 unit-sanitize: deps
 	@cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEXLORA_SANITIZE=ON >/dev/null
@@ -41,3 +42,13 @@ run: configure
 	  echo "make run: no display to open the window on; try: xvfb-run -a make run" >&2; exit 1; fi
 	@cmake --build $(BUILD) --target vexlora $$(test -f data/sample_bank.sql && echo sample_bank)
 	@cd $(BUILD) && ./vexlora
+
+# Fuzzes the command handler and the asset server's request paths for FUZZ_SECONDS each (clang build of
+# its own in FUZZ_BUILD); a crash, leak or failed check fails the run and leaves its input there.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
+.PHONY: fuzz
+fuzz: deps
+	@CC=clang-16 CXX=clang++-16 cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja >/dev/null
+	@cmake --build $(FUZZ_BUILD) -- -j4 >$(FUZZ_BUILD)/build.log 2>&1 || { tail -40 $(FUZZ_BUILD)/build.log; exit 1; }
+	@bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

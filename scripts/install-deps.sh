@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev sqlite3 libbrotli-dev libssl-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-16 libclang-rt-16-dev
   xvfb xauth xdotool x11-utils imagemagick
   fonts-dejavu-core fonts-noto-color-emoji
 )

@@ -23,8 +23,9 @@ bool runs_single_threaded() {
   if (sqlite3_threadsafe() == 0) return true;
   if (sqlite3_libversion_number() >= 3007000) {
     sqlite3_mutex* probe = sqlite3_mutex_alloc(SQLITE_MUTEX_FAST);
+    const bool no_locking = probe == single_thread_mutex;  // looked at while the pointer is still live
     sqlite3_mutex_free(probe);
-    if (probe == single_thread_mutex) return true;
+    if (no_locking) return true;
   }
   return false;
 }

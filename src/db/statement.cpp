@@ -20,11 +20,10 @@ std::expected<Statement, DbError> prepare(DbConnection& connection, std::string_
   sqlite3_stmt* handle = nullptr;
   const int rc = sqlite3_prepare_v3(connection.handle, sql.data(), static_cast<int>(sql.size()), 0, &handle,
                                     nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_finalize(handle);
-    return std::unexpected(prepare_error(connection.handle, rc, sql));
-  }
-  return Statement(handle);
+  Statement statement(handle);
+  // The message and offset are read before anything else touches the handle.
+  if (rc != SQLITE_OK) return std::unexpected(prepare_error(connection.handle, rc, sql));
+  return statement;
 }
 
 std::expected<void, DbError> bind(Statement& statement, std::initializer_list<BindValue> values) {

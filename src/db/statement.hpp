@@ -33,7 +33,7 @@ struct Statement {
 std::expected<Statement, DbError> prepare(DbConnection& connection, std::string_view sql);
 
 // A value for ?1, ?2, ...: UTF-8 text or a 64-bit integer. Text is bound without a copy, so it must
-// outlive the stepping of the statement.
+// outlive the statement (the engine may read it at any step until the statement is finalized).
 using BindValue = std::variant<std::string_view, std::int64_t>;
 
 // The longest text that can be bound; longer ones fail with code 18 and no message.

@@ -11,6 +11,9 @@ using nlohmann::json;
 constexpr std::size_t shown_key_limit = 64;
 
 std::string shown(const json& value) {
+  // Arrays and objects are only named: writing a nested value recurses, and a page can nest it deep
+  // enough to overflow the stack.
+  if (value.is_structured()) return std::string("an ") + (value.is_array() ? "array" : "object");
   std::string text = value.dump(-1, ' ', true, json::error_handler_t::replace);
   if (text.size() > shown_key_limit) {
     text.resize(shown_key_limit);

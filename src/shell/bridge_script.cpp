@@ -35,9 +35,11 @@ constexpr std::string_view bridge_head = R"JS((() => {
     return value;
   };
 
-  // One request, one promise. A request that gets no reply leaves its promise pending.
+  // One request, one promise. A request that gets no reply leaves its promise pending. The envelope is
+  // written as text around the serialised arguments, so that no page hook (a replacer's instanceof, a
+  // toJSON) ever sees an object that holds the key.
   const send = (build) => new OwnPromise((resolve, reject) => {
-    post(stringify(build(), replacer)).then((reply) => {
+    post(build()).then((reply) => {
       if (typeof reply !== 'string') return;
       let answer;
       try { answer = parse(reply); } catch (_) { return; }
@@ -46,10 +48,14 @@ constexpr std::string_view bridge_head = R"JS((() => {
     }, () => {});
   });
 
-  const invoke = (cmd, args) =>
-    send(() => ({ key: KEY, kind: 'invoke', cmd: String(cmd), args: args === undefined ? {} : args }));
-  const messageBox = (style, text) =>
-    send(() => ({ key: KEY, kind: 'message-box', style: String(style), text: String(text) }));
+  const head = (kind) => '{"key":' + stringify(KEY) + ',"kind":' + stringify(kind);
+  const invoke = (cmd, args) => send(() => {
+    const body = args === undefined ? '{}' : stringify(args, replacer);
+    return head('invoke') + ',"cmd":' + stringify(String(cmd)) +
+           (body === undefined ? '' : ',"args":' + body) + '}';
+  });
+  const messageBox = (style, text) => send(() =>
+    head('message-box') + ',"style":' + stringify(String(style)) + ',"text":' + stringify(String(text)) + '}');
 
   Object.defineProperty(window, @@GLOBAL@@, {
     value: freeze({ invoke: freeze(invoke) }),

@@ -280,6 +280,59 @@ TEST_F(CommandTest, AnExamNameTooLongToBindFailsWithCode18) {
   EXPECT_EQ(questions.error(), "Error code 18: String or BLOB exceeds size limit");
 }
 
+// How many descriptors of this process are open on the file at `path`.
+int descriptors_on(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path target = fs::canonical(path, ec);
+  if (ec) return 0;
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+    std::error_code link_error;
+    if (fs::read_symlink(entry.path(), link_error) == target && !link_error) ++count;
+  }
+  return count;
+}
+
+TEST_F(CommandTest, TheBankIsClosedWhenTheReplyGoesOut) {
+  struct Case {
+    const char* name;
+    const char* arguments;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"get_exams", "{}", true},
+      {"get_subjects", R"({"examName":"JAMB"})", true},
+      {"get_years", R"({"subjectId":10})", true},
+      {"get_questions", R"({"subjectId":10,"examYear":2020})", true},
+      {"get_random_questions", R"({"examName":"JAMB","count":40})", true},
+      {"db_stats", "{}", true},
+      // Failing at the first statement, and (statistics) at the second after the first one ran.
+      {"get_exams", "{}", false},
+      {"get_questions", R"({"subjectId":10,"examYear":2020})", false},
+      {"db_stats", "{}", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.ok ? " answered" : " refused"));
+    if (c.ok)
+      write_bank(standard_bank());
+    else
+      write_bank("CREATE TABLE questions (question_id, exam_id); INSERT INTO questions VALUES (1, 1);");
+    int open_at_reply = -1;
+    shell::Reply reply;
+    shell::CommandCall call;
+    call.name = c.name;
+    call.payload = nlohmann::json::parse(c.arguments);
+    call.responder = shell::Responder([&](shell::Reply r) {
+      open_at_reply = descriptors_on(bank);
+      reply = std::move(r);
+    });
+    ASSERT_TRUE(handle_invoke(std::move(call)));
+    EXPECT_EQ(reply.ok, c.ok) << reply.body;
+    EXPECT_EQ(open_at_reply, 0);
+  }
+}
+
 TEST_F(CommandTest, BodiesCloseTheirConnectionBeforeReturning) {
   write_bank(standard_bank());
   ASSERT_TRUE(get_exams());

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "db/statement.hpp"
 #include "db/statements.hpp"
@@ -80,6 +83,20 @@ TEST(OpenPath, TurnsOnExtendedResultCodes) {
   EXPECT_EQ(rc, SQLITE_CONSTRAINT_UNIQUE);
 }
 
+TEST(OpenPath, HasNoMutexOfItsOwn) {
+  test::TempDir dir;
+  auto connection = open_path(dir.path + "/bank.db");
+  ASSERT_TRUE(connection) << error_text(connection);
+  EXPECT_EQ(sqlite3_db_mutex(connection->handle), nullptr);
+}
+
+TEST(OpenPath, OtherOpenFailuresGiveTheEnginesMessageAlone) {
+  test::TempDir dir;
+  const std::string file = "file:" + dir.path + "/bank.db";
+  EXPECT_EQ(error_text(open_path(file + "?mode=bogus")), "no such access mode: bogus");
+  EXPECT_EQ(error_text(open_path(file + "?vfs=nowhere")), "no such vfs: nowhere");
+}
+
 TEST(OpenPath, HonoursUriFileNames) {
   test::TempDir dir;
   const std::string path = dir.path + "/bank.db";
@@ -134,6 +151,29 @@ TEST(OpenPath, WaitsForALockThenReportsTheBusyDatabase) {
   ASSERT_NE(engine, nullptr);
   EXPECT_EQ(engine->code & 0xff, SQLITE_BUSY);
   sqlite3_close(holder);
+}
+
+TEST(OpenPath, WaitsForALockThatGoesAwayWithinTheBusyTimeout) {
+  test::TempDir dir;
+  const std::string path = dir.path + "/bank.db";
+  ASSERT_TRUE(test::make_bank(path, "CREATE TABLE exams (exam_id, exam_name);"));
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+  std::unique_ptr<sqlite3, decltype(&sqlite3_close)> holder(raw, sqlite3_close);
+  ASSERT_EQ(sqlite3_exec(holder.get(), "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+
+  auto connection = open_path(path);
+  ASSERT_TRUE(connection) << error_text(connection);
+  // The lock goes while the prepare below waits; without a busy timeout the prepare would fail at once.
+  std::thread release([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holder.reset();
+  });
+  auto statement = prepare(*connection, sql::exams);
+  release.join();
+  EXPECT_TRUE(statement) << display(statement.error());
 }
 
 // In a fresh process, so that the engine is configured before anything initializes it.
