@@ -4,17 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "shell/fatal_stop.hpp"
+#include "shell/os_error.hpp"
 
 namespace vexlora {
 namespace {
-
-std::string os_error(int code) {
-  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
 
 struct ThreadAttr {
   pthread_attr_t attr;
@@ -36,10 +32,10 @@ config::AppContext create_context_on_thread(ContextBuilder build_context) {
   if (err == 0) err = pthread_create(&thread, &attr.attr, context_thread_main, start);
   if (err != 0) {
     delete start;
-    shell::fatal_stop("unable to create thread with 8MiB stack", os_error(err));
+    shell::fatal_stop("unable to create thread with 8MiB stack", shell::os_error_text(err));
   }
   if (int joined = pthread_join(thread, nullptr); joined != 0)
-    shell::fatal_stop("failed to join on thread", os_error(joined));
+    shell::fatal_stop("failed to join on thread", shell::os_error_text(joined));
 
   if (slot->failed || !slot->context) {
     static constexpr char line[] = "the generated application context failed during creation\n";

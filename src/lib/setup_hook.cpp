@@ -7,7 +7,9 @@ namespace vexlora {
 
 std::string join_db_path(std::string_view dir) {
   std::string path{dir};
-  if (path.empty() || path.back() != '/') path += '/';
+  // Like the system's own path join: no separator after a folder that already ends in one, nor after an
+  // empty folder, which would otherwise turn the relative name into one at the root.
+  if (!path.empty() && path.back() != '/') path += '/';
   path += db_file_name;
   return path;
 }

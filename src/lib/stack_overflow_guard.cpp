@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "shell/thread_name.hpp"
+
 namespace vexlora {
 namespace {
 
@@ -27,7 +29,8 @@ struct sigaction previous_bus;
 thread_local std::uintptr_t stack_low = 0;
 thread_local void* alt_stack = nullptr;
 
-// Async-signal-safe pieces only from here on: write(2), prctl(2), gettid(2), sigaction(2).
+// Async-signal-safe pieces only from here on: write(2), prctl(2), gettid(2), sigaction(2), raise(3) and
+// the thread-local name.
 void write_all(const char* text, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(STDERR_FILENO, text, size);
@@ -54,10 +57,16 @@ std::size_t append_number(char* out, std::size_t at, std::size_t cap, unsigned l
 }
 
 void on_fault(int signal, siginfo_t* info, void*) {
+  // A signal that another process or thread sent carries no fault address.
+  const bool sent = info->si_code <= 0;
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  if (stack_low != 0 && address < stack_low + page_size && address + below_stack_window >= stack_low) {
-    char name[17] = {};
-    if (::prctl(PR_GET_NAME, name, 0, 0, 0) != 0) std::strcpy(name, "<unknown>");
+  if (!sent && stack_low != 0 && address < stack_low + page_size && address + below_stack_window >= stack_low) {
+    char system_name[17] = {};
+    const char* name = shell::this_thread_name();
+    if (!name) {
+      if (::prctl(PR_GET_NAME, system_name, 0, 0, 0) != 0) std::strcpy(system_name, "<unknown>");
+      name = system_name;
+    }
     char line[128];
     std::size_t at = 0;
     at = append(line, at, sizeof line, "thread '");
@@ -69,6 +78,9 @@ void on_fault(int signal, siginfo_t* info, void*) {
   }
   // Not ours to handle further: the previous action (normally the default) takes the repeated fault.
   ::sigaction(signal, signal == SIGBUS ? &previous_bus : &previous_segv, nullptr);
+  // A sent signal does not come again on return: raise it once more, so that it still meets that action
+  // (it stays blocked until this handler returns).
+  if (sent) ::raise(signal);
 }
 
 }  // namespace
@@ -88,7 +100,7 @@ void install_stack_overflow_handler() {
 }
 
 void guard_this_thread(const char* name) {
-  ::pthread_setname_np(::pthread_self(), name);
+  shell::name_this_thread(name);
 
   pthread_attr_t attr;
   if (::pthread_getattr_np(::pthread_self(), &attr) == 0) {

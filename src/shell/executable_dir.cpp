@@ -3,8 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
+
+#include "shell/os_error.hpp"
 
 namespace vexlora::shell {
 
@@ -14,8 +15,7 @@ std::expected<std::string, ShellError> executable_dir() {
     ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
     if (n < 0) {
       int err = errno;
-      return std::unexpected(ShellError{std::string("cannot read /proc/self/exe: ") +
-                                        std::strerror(err) + " (os error " + std::to_string(err) + ")"});
+      return std::unexpected(ShellError{"cannot read /proc/self/exe: " + os_error_text(err)});
     }
     if (static_cast<std::size_t>(n) < buf.size()) {
       std::string exe(buf.data(), static_cast<std::size_t>(n));

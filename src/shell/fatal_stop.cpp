@@ -6,11 +6,17 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/thread_name.hpp"
+
 namespace vexlora::shell {
 
 void report_fatal(std::string_view message, std::source_location where) {
-  char name[64] = "<unnamed>";
-  pthread_getname_np(pthread_self(), name, sizeof name);
+  char system_name[64] = "<unnamed>";
+  const char* name = this_thread_name();
+  if (!name) {
+    pthread_getname_np(pthread_self(), system_name, sizeof system_name);
+    name = system_name;
+  }
   std::string text = "thread '";
   text += name;
   text += "' (";

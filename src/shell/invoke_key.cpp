@@ -3,9 +3,9 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "shell/fatal_stop.hpp"
+#include "shell/os_error.hpp"
 
 namespace vexlora::shell {
 
@@ -17,8 +17,7 @@ std::string make_invoke_key() {
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
-      fatal_stop("unable to create the invoke key",
-                 std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")");
+      fatal_stop("unable to create the invoke key", os_error_text(err));
     }
     filled += static_cast<std::size_t>(n);
   }

@@ -74,6 +74,8 @@ TEST(Program, OpensItsWindowAsConfiguredAndEndsWithZeroWhenClosed) {
   auto window = wait_for_window(child);
   ASSERT_TRUE(window) << "no window; stderr: " << read_file(child.stderr_path);
 
+  // Naming the main thread must not rename the process for ps, top and pkill.
+  EXPECT_EQ(read_file("/proc/" + std::to_string(child.pid) + "/comm"), "vexlora\n");
   EXPECT_TRUE(window->title.starts_with("Vexlora - ")) << window->title;
   EXPECT_GT(window->title.size(), std::string("Vexlora - ").size());
   EXPECT_EQ(window->width, 1200);

@@ -70,6 +70,14 @@ TEST(Harness, CollectsWhatThePageWritesToItsConsole) {
   };
   EXPECT_TRUE(seen("warn", "low on time {\"left\":30}"));
   EXPECT_TRUE(seen("uncaught", "late"));
+
+  // Whatever else reaches the observer's channel is taken as far as it can be read, never thrown on.
+  shell.js(R"JS(
+    window.webkit.messageHandlers.vexloraScenario.postMessage(JSON.stringify({ kind: 5, text: ['odd'] }));
+    console.info('still listening');
+    return null;
+  )JS");
+  EXPECT_TRUE(shell.pump_until([&] { return seen("info", "still listening"); }));
 }
 
 }  // namespace

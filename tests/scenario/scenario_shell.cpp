@@ -213,8 +213,12 @@ void ScenarioShell::on_test_message(WebKitUserContentManager*, WebKitJavascriptR
   GCharsPtr text{jsc_value_to_string(value)};
   json message = json::parse(text.get(), nullptr, false);
   if (!message.is_object()) return;
-  static_cast<ScenarioShell*>(self)->messages_.push_back(
-      PageMessage{message.value("kind", std::string()), message.value("text", std::string())});
+  // Never throws: a page that posts something else here must not abort the test from inside WebKit.
+  auto field = [&](const char* name) {
+    auto it = message.find(name);
+    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  static_cast<ScenarioShell*>(self)->messages_.push_back(PageMessage{field("kind"), field("text")});
 }
 
 std::expected<json, std::string> ScenarioShell::eval(std::string_view async_body) {

@@ -6,7 +6,7 @@
 //   vexlora::scenario::ScenarioShell shell({.bank_sql = my_bank_sql});
 //   ASSERT_TRUE(shell.ready()) << shell.failure();
 //   shell.js("document.getElementById('btn-start-practice').click();");
-//   ASSERT_TRUE(shell.wait_until("return document.querySelector('#screen-session.active') !== null;"));
+//   ASSERT_TRUE(shell.wait_until("return document.querySelector('#screen-cbt.active') !== null;"));
 //   EXPECT_EQ(shell.js("return document.getElementById('q-text').textContent;"), "...");
 //
 // Everything runs on the test's thread: the harness turns the GLib main loop while it waits.

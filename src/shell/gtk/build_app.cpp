@@ -2,6 +2,7 @@
 #include <string>
 
 #include "shell/application.hpp"
+#include "shell/asset_provider.hpp"
 #include "shell/gtk/app_state.hpp"
 #include "shell/gtk/script_messages.hpp"
 
@@ -21,6 +22,7 @@ std::expected<AppPtr, ShellError> build_app(Builder builder, config::AppContext 
   (void)named;
 
   AppPtr app{new App(std::move(context), std::move(builder))};
+  setup_assets(app->context.assets);
   if (!gtk::install_bridge(*app))
     return std::unexpected(ShellError{"the page bridge's message channel is taken"});
   return app;

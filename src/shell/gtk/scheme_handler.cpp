@@ -26,11 +26,12 @@ void respond(WebKitURISchemeRequest* request, std::vector<std::uint8_t> body, co
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(owned->size()))};
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
-  if (policy) {
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, std::string(csp_header_name).c_str(), policy->c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
-  }
+  // The type goes into the headers as well: without it the page's own view of the response (fetch, for
+  // one) has no Content-Type at all.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
+  if (policy) soup_message_headers_append(headers, std::string(csp_header_name).c_str(), policy->c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

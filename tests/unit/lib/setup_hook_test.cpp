@@ -1,5 +1,7 @@
 #include "lib/setup_hook.hpp"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "shell/executable_dir.hpp"
@@ -8,7 +10,7 @@ namespace {
 
 using vexlora::join_db_path;
 
-TEST(JoinDbPath, PutsExactlyOneSlashBeforeTheFileName) {
+TEST(JoinDbPath, PutsOneSlashBetweenAFolderAndTheFileName) {
   struct Case {
     const char* dir;
     const char* path;
@@ -17,7 +19,9 @@ TEST(JoinDbPath, PutsExactlyOneSlashBeforeTheFileName) {
       {"/opt/vexlora", "/opt/vexlora/vexlora_full.db"},
       {"/opt/vexlora/", "/opt/vexlora/vexlora_full.db"},
       {"/", "/vexlora_full.db"},
-      {"", "/vexlora_full.db"},
+      {"", "vexlora_full.db"},
+      {"bank", "bank/vexlora_full.db"},
+      {"//", "//vexlora_full.db"},
       {"/opt/vex lora/ü", "/opt/vex lora/ü/vexlora_full.db"},
   };
   for (const auto& c : cases) EXPECT_EQ(join_db_path(c.dir), c.path) << "dir: " << c.dir;
