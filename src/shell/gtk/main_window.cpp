@@ -95,6 +95,9 @@ WebKitWebView* make_view(App& app, const config::WindowConfig& config) {
   webkit_settings_set_enable_javascript(settings.get(), !config.javascript_disabled);
   webkit_settings_set_enable_developer_extras(settings.get(), config.devtools.value_or(false));
   if (config.user_agent) webkit_settings_set_user_agent(settings.get(), config.user_agent->c_str());
+  // A static form page gains nothing from accelerated compositing, and its buffers cost the web process
+  // about a quarter of its memory.
+  webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context.get(),
                                             "user-content-manager", app.user_content.get(), "settings",
