@@ -1,18 +1,16 @@
 #include "db/json_writer.hpp"
 
 #include <array>
+#include <cassert>
 #include <charconv>
-#include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "db/byte_scan.hpp"
 
 namespace vexlora::db {
 namespace {
 
-// For each byte: 0 to copy it, otherwise the letter after the backslash ('u' for \u00xx).
+// For each byte that a string escapes: the letter after the backslash ('u' for \u00xx).
 constexpr std::array<char, 256> escape_table = [] {
   std::array<char, 256> t{};
   for (int b = 0; b < 0x20; ++b) t[b] = 'u';
@@ -26,187 +24,219 @@ constexpr std::array<char, 256> escape_table = [] {
   return t;
 }();
 
-// True when any of the eight bytes needs an escape: below 0x20, '"' or '\\'.
-bool any_to_escape(std::uint64_t word) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  constexpr std::uint64_t highs = 0x8080808080808080ull;
-  const std::uint64_t below_space = (word - ones * 0x20) & ~word & highs;
-  const std::uint64_t quote = word ^ (ones * '"');
-  const std::uint64_t backslash = word ^ (ones * '\\');
-  const std::uint64_t is_quote = (quote - ones) & ~quote & highs;
-  const std::uint64_t is_backslash = (backslash - ones) & ~backslash & highs;
-  return (below_space | is_quote | is_backslash) != 0;
+// ---- Writing into room already made: each piece takes the position and gives the one after it ----
+
+constexpr std::size_t max_int_chars = 20;  // "-9223372036854775808"
+
+[[gnu::always_inline]] inline char* put_bytes(char* at, std::string_view bytes) {
+  copy_bytes(at, bytes.data(), bytes.size());
+  return at + bytes.size();
 }
 
-// The first byte in [p, end) that needs an escape, or end. Plain text is the rule, so it is skipped in
-// blocks; the table decides only where a block holds something.
-const char* find_escape(const char* p, const char* const end) {
-#if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i last_control = _mm_set1_epi8(0x1F);
-  while (end - p >= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(chunk, last_control), chunk);  // unsigned <= 0x1F
-    const __m128i special =
-        _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)));
-    const int mask = _mm_movemask_epi8(special);
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    if (any_to_escape(word)) break;
-    p += 8;
-  }
-  while (p != end && escape_table[static_cast<unsigned char>(*p)] == 0) ++p;
-  return p;
+[[gnu::always_inline]] inline char* put_int(char* at, std::int64_t value) {
+  return std::to_chars(at, at + max_int_chars, value).ptr;
 }
 
-// The text's bytes with the escapes, without the surrounding quotation marks.
-void append_escaped(std::string& out, std::string_view text) {
+// Writes the text's bytes at `at` with the escapes, without the surrounding quotation marks (clean runs
+// go in whole), and gives the number of bytes written; with `write` false it only counts them.
+template <bool write>
+std::size_t escape(char* at, std::string_view text) {
   static constexpr char hex[] = "0123456789abcdef";
   const char* p = text.data();
-  const char* const end = p + text.size();
+  std::size_t left = text.size();
+  std::size_t size = 0;
   while (true) {
-    const char* hit = find_escape(p, end);
-    out.append(p, hit);
-    if (hit == end) return;
-    const auto b = static_cast<unsigned char>(*hit);
+    const std::size_t clean = clean_prefix<JsonSpecialByte>(p, left);
+    if constexpr (write) copy_bytes(at + size, p, clean);
+    size += clean;
+    if (clean == left) return size;
+    const auto b = static_cast<unsigned char>(p[clean]);
+    p += clean + 1;
+    left -= clean + 1;
     const char e = escape_table[b];
-    if (e == 'u') {
-      const char seq[6] = {'\\', 'u', '0', '0', hex[b >> 4], hex[b & 0xf]};
-      out.append(seq, 6);
-    } else {
-      const char seq[2] = {'\\', e};
-      out.append(seq, 2);
+    if constexpr (write) {
+      char* const seq = at + size;
+      seq[0] = '\\';
+      seq[1] = e;
+      if (e == 'u') seq[2] = '0', seq[3] = '0', seq[4] = hex[b >> 4], seq[5] = hex[b & 0xf];
     }
-    p = hit + 1;
+    size += e == 'u' ? 6 : 2;
   }
 }
 
-// Room for a record's JSON text when nothing in it needs escaping; keys and numbers included.
-std::size_t expected_size(const Exam& e) { return 48 + e.exam_name.size(); }
-std::size_t expected_size(const Subject& s) { return 80 + s.subject_name.size() + s.exam_name.size(); }
-std::size_t expected_size(const ExamCount& c) { return 48 + c.exam.size(); }
-std::size_t expected_size(const Question& q) {
-  return 200 + q.question_text.size() + q.option_a.size() + q.option_b.size() + q.option_c.size() +
-         q.option_d.size() + q.correct_option.size() + (q.explanation ? q.explanation->size() : 0);
+char* put_escaped(char* at, std::string_view text) { return at + escape<true>(at, text); }
+std::size_t escaped_size(std::string_view text) { return escape<false>(nullptr, text); }
+
+// A record's text: a plain one goes in as it is, without a look at its bytes.
+[[gnu::always_inline]] inline char* put_text(char* at, const Text& text) {
+  return text.plain ? put_bytes(at, text.bytes) : put_escaped(at, text.bytes);
 }
 
-// One growth of the buffer for the whole list instead of many on the way.
+// The most that a text takes inside its quotation marks. Counting what a text that is not known to be
+// plain takes costs a pass over it; for a short one, room for the worst case (every byte escaped as
+// \u00xx) is the cheaper answer.
+std::size_t most(const Text& text) {
+  constexpr std::size_t short_text = 1024;
+  constexpr std::size_t max_escape_chars = 6;
+  if (text.plain) return text.bytes.size();
+  if (text.bytes.size() <= short_text) return text.bytes.size() * max_escape_chars;
+  return escaped_size(text.bytes);
+}
+
+// ---- Records: the room each takes at most, and its text ----
+//
+// The room of a record is its texts' and a constant for the rest (keys, punctuation and numbers of the
+// widest), with room to spare: a constant too small would be a write past the buffer, and room that is
+// not written costs nothing.
+
+// Keys are written together with the quotation marks around the text values that follow them.
+using namespace std::string_view_literals;
+
+std::size_t most(std::int64_t) { return max_int_chars; }
+char* put(char* at, std::int64_t value) { return put_int(at, value); }
+
+std::size_t most(const Exam& e) { return 64 + most(e.exam_name); }  // 47 at most
+char* put(char* at, const Exam& exam) {
+  at = put_bytes(at, R"({"exam_id":)"sv);
+  at = put_int(at, exam.exam_id);
+  at = put_bytes(at, R"(,"exam_name":")"sv);
+  at = put_text(at, exam.exam_name);
+  return put_bytes(at, R"("})"sv);
+}
+
+std::size_t most(const Subject& s) { return 96 + most(s.subject_name) + most(s.exam_name); }  // 68
+char* put(char* at, const Subject& subject) {
+  at = put_bytes(at, R"({"subject_id":)"sv);
+  at = put_int(at, subject.subject_id);
+  at = put_bytes(at, R"(,"subject_name":")"sv);
+  at = put_text(at, subject.subject_name);
+  at = put_bytes(at, R"(","exam_name":")"sv);
+  at = put_text(at, subject.exam_name);
+  return put_bytes(at, R"("})"sv);
+}
+
+std::size_t most(const Question& q) {  // 150 at most besides the texts
+  return 200 + most(q.question_text) + most(q.option_a) + most(q.option_b) + most(q.option_c) + most(q.option_d) +
+         most(q.correct_option) + (q.explanation ? most(*q.explanation) : 0);
+}
+char* put(char* at, const Question& q) {
+  at = put_bytes(at, R"({"question_id":)"sv);
+  at = put_int(at, q.question_id);
+  at = put_bytes(at, R"(,"question_text":")"sv);
+  at = put_text(at, q.question_text);
+  at = put_bytes(at, R"(","option_a":")"sv);
+  at = put_text(at, q.option_a);
+  at = put_bytes(at, R"(","option_b":")"sv);
+  at = put_text(at, q.option_b);
+  at = put_bytes(at, R"(","option_c":")"sv);
+  at = put_text(at, q.option_c);
+  at = put_bytes(at, R"(","option_d":")"sv);
+  at = put_text(at, q.option_d);
+  at = put_bytes(at, R"(","correct_option":")"sv);
+  at = put_text(at, q.correct_option);
+  if (!q.explanation) return put_bytes(at, R"(","explanation":null})"sv);
+  at = put_bytes(at, R"(","explanation":")"sv);
+  at = put_text(at, *q.explanation);
+  return put_bytes(at, R"("})"sv);
+}
+
+std::size_t most(const ExamCount& c) { return 64 + most(c.exam); }  // 40
+char* put(char* at, const ExamCount& item) {
+  at = put_bytes(at, R"({"count":)"sv);
+  at = put_int(at, item.count);
+  at = put_bytes(at, R"(,"exam":")"sv);
+  at = put_text(at, item.exam);
+  return put_bytes(at, R"("})"sv);
+}
+
+// ---- The buffer ----
+
+// Writes at the end of `out` through a cursor, in room made ahead for the most that the writing takes,
+// so that nothing on the way needs a check of its own; `finish` cuts the string back to what was
+// written. The operation of resize_and_overwrite writes nothing: every byte of the room is written
+// through the cursor, or cut off by finish(), before anything reads the string.
+struct Sink {
+  std::string& out;
+  char* pos = nullptr;
+
+  Sink(std::string& s, std::size_t most) : out(s) {
+    const std::size_t used = s.size();
+    s.resize_and_overwrite(used + most, [](char*, std::size_t size) { return size; });
+    pos = s.data() + used;
+  }
+  Sink(const Sink&) = delete;
+  Sink& operator=(const Sink&) = delete;
+
+  void finish() {
+    const auto written = static_cast<std::size_t>(pos - out.data());
+    assert(written <= out.size() && "the room reckoned for a value was too small");
+    out.resize(written);
+  }
+};
+
 template <class T>
-void append_list(std::string& out, const std::vector<T>& list) {
+std::size_t most(const std::vector<T>& list) {
   std::size_t room = 2;
-  for (const T& item : list) room += expected_size(item) + 1;
-  out.reserve(out.size() + room);
-  out += '[';
+  for (const T& item : list) room += most(item) + 1;
+  return room;
+}
+
+template <class T>
+char* put(char* at, const std::vector<T>& list) {
+  *at++ = '[';
   bool first = true;
   for (const T& item : list) {
-    if (!first) out += ',';
+    if (!first) *at++ = ',';
     first = false;
-    append_json(out, item);
+    at = put(at, item);
   }
-  out += ']';
+  *at++ = ']';
+  return at;
+}
+
+std::size_t most(const DbStats& stats) { return 64 + most(stats.breakdown); }  // 43
+char* put(char* at, const DbStats& stats) {
+  at = put_bytes(at, R"({"breakdown":)"sv);
+  at = put(at, stats.breakdown);
+  at = put_bytes(at, R"(,"total":)"sv);
+  at = put_int(at, stats.total);
+  *at++ = '}';
+  return at;
+}
+
+// The whole value in one pass, after one sizing of the buffer.
+template <class T>
+void append(std::string& out, const T& value) {
+  Sink s(out, most(value));
+  s.pos = put(s.pos, value);
+  s.finish();
 }
 
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
-  out += '"';
-  append_escaped(out, text);
-  out += '"';
+  Sink s(out, escaped_size(text) + 2);
+  s.pos = put_bytes(s.pos, "\""sv);
+  s.pos = put_escaped(s.pos, text);
+  s.pos = put_bytes(s.pos, "\""sv);
+  s.finish();
 }
 
-void append_json_int(std::string& out, std::int64_t value) {
-  char buffer[20];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
+void append_json_int(std::string& out, std::int64_t value) { append(out, value); }
 
-// Keys are written together with the quotation marks around the text values that follow them.
-using namespace std::string_view_literals;
-
-void append_json(std::string& out, const Exam& exam) {
-  out.append(R"({"exam_id":)"sv);
-  append_json_int(out, exam.exam_id);
-  out.append(R"(,"exam_name":")"sv);
-  append_escaped(out, exam.exam_name);
-  out.append(R"("})"sv);
-}
-
-void append_json(std::string& out, const Subject& subject) {
-  out.append(R"({"subject_id":)"sv);
-  append_json_int(out, subject.subject_id);
-  out.append(R"(,"subject_name":")"sv);
-  append_escaped(out, subject.subject_name);
-  out.append(R"(","exam_name":")"sv);
-  append_escaped(out, subject.exam_name);
-  out.append(R"("})"sv);
-}
-
-void append_json(std::string& out, const Question& q) {
-  out.append(R"({"question_id":)"sv);
-  append_json_int(out, q.question_id);
-  out.append(R"(,"question_text":")"sv);
-  append_escaped(out, q.question_text);
-  out.append(R"(","option_a":")"sv);
-  append_escaped(out, q.option_a);
-  out.append(R"(","option_b":")"sv);
-  append_escaped(out, q.option_b);
-  out.append(R"(","option_c":")"sv);
-  append_escaped(out, q.option_c);
-  out.append(R"(","option_d":")"sv);
-  append_escaped(out, q.option_d);
-  out.append(R"(","correct_option":")"sv);
-  append_escaped(out, q.correct_option);
-  if (q.explanation) {
-    out.append(R"(","explanation":")"sv);
-    append_escaped(out, *q.explanation);
-    out.append(R"("})"sv);
-  } else {
-    out.append(R"(","explanation":null})"sv);
-  }
-}
-
-void append_json(std::string& out, const ExamCount& item) {
-  out.append(R"({"count":)"sv);
-  append_json_int(out, item.count);
-  out.append(R"(,"exam":")"sv);
-  append_escaped(out, item.exam);
-  out.append(R"("})"sv);
-}
-
-void append_json(std::string& out, const DbStats& stats) {
-  out.append(R"({"breakdown":)"sv);
-  append_list(out, stats.breakdown);
-  out.append(R"(,"total":)"sv);
-  append_json_int(out, stats.total);
-  out += '}';
-}
-
-void append_json(std::string& out, const std::vector<Exam>& list) { append_list(out, list); }
-void append_json(std::string& out, const std::vector<Subject>& list) { append_list(out, list); }
-void append_json(std::string& out, const std::vector<Question>& list) { append_list(out, list); }
-void append_json(std::string& out, const std::vector<ExamCount>& list) { append_list(out, list); }
-
-void append_json(std::string& out, const std::vector<std::int64_t>& list) {
-  out.reserve(out.size() + 2 + list.size() * 6);
-  out += '[';
-  bool first = true;
-  for (std::int64_t value : list) {
-    if (!first) out += ',';
-    first = false;
-    append_json_int(out, value);
-  }
-  out += ']';
-}
+void append_json(std::string& out, const Exam& exam) { append(out, exam); }
+void append_json(std::string& out, const Subject& subject) { append(out, subject); }
+void append_json(std::string& out, const Question& question) { append(out, question); }
+void append_json(std::string& out, const ExamCount& item) { append(out, item); }
+void append_json(std::string& out, const DbStats& stats) { append(out, stats); }
+void append_json(std::string& out, const std::vector<Exam>& list) { append(out, list); }
+void append_json(std::string& out, const std::vector<Subject>& list) { append(out, list); }
+void append_json(std::string& out, const std::vector<Question>& list) { append(out, list); }
+void append_json(std::string& out, const std::vector<ExamCount>& list) { append(out, list); }
+void append_json(std::string& out, const std::vector<std::int64_t>& list) { append(out, list); }
 
 std::string json_string(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + 2);
   append_json_string(out, text);
   return out;
 }

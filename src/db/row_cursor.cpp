@@ -20,12 +20,6 @@ EngineError out_of_memory(sqlite3_stmt* statement) {
   return engine_error(sqlite3_db_handle(statement), SQLITE_NOMEM);
 }
 
-// The storage class of the column, or 0 when there is no such column.
-int column_type(Row row, int index) {
-  if (index < 0 || index >= sqlite3_column_count(row.statement)) return 0;
-  return sqlite3_column_type(row.statement, index);
-}
-
 DbError type_error(Row row, int index, int type) {
   if (type == 0) return ColumnIndexError{index};
   const char* name = sqlite3_column_name(row.statement, index);
@@ -33,23 +27,19 @@ DbError type_error(Row row, int index, int type) {
   return ColumnTypeError{index, name, storage_class(type)};
 }
 
-// The bytes of a TEXT value; none when SQLite ran out of memory producing them.
-std::optional<std::string_view> text_bytes(Row row, int index) {
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(row.statement, index));
-  const int length = sqlite3_column_bytes(row.statement, index);
-  if (bytes == nullptr) {
-    if (length == 0) return std::string_view{};
-    return std::nullopt;
-  }
-  return std::string_view(bytes, static_cast<std::size_t>(length));
-}
-
 std::expected<std::string, DbError> text_value(Row row, int index) {
-  const auto text = text_bytes(row, index);
+  const auto text = column::text_bytes(row, index);
   if (!text) return std::unexpected(out_of_memory(row.statement));
   if (auto fault = find_utf8_fault(*text))
     return std::unexpected(TextConversionError{index, StorageClass::Text, *fault});
   return std::string(*text);
+}
+
+// The bytes of a TEXT value, when they are UTF-8.
+std::optional<std::string_view> utf8_bytes(Row row, int index) {
+  const auto text = column::text_bytes(row, index);
+  if (!text || find_utf8_fault(*text)) return std::nullopt;
+  return text;
 }
 
 }  // namespace
@@ -64,7 +54,7 @@ std::expected<std::optional<Row>, DbError> next(RowCursor& cursor) {
   const int rc = sqlite3_step(statement);
   if (rc == SQLITE_ROW) {
     cursor.statement = statement;
-    return Row{statement};
+    return Row{statement, sqlite3_column_count(statement)};
   }
   if (rc == SQLITE_DONE) {
     if (const int reset = sqlite3_reset(statement); reset != SQLITE_OK)
@@ -77,19 +67,19 @@ std::expected<std::optional<Row>, DbError> next(RowCursor& cursor) {
 }
 
 std::expected<std::int64_t, DbError> read_int64(Row row, int index) {
-  const int type = column_type(row, index);
+  const int type = column::type(row, index);
   if (type != SQLITE_INTEGER) return std::unexpected(type_error(row, index, type));
   return sqlite3_column_int64(row.statement, index);
 }
 
 std::expected<std::string, DbError> read_text(Row row, int index) {
-  const int type = column_type(row, index);
+  const int type = column::type(row, index);
   if (type != SQLITE_TEXT) return std::unexpected(type_error(row, index, type));
   return text_value(row, index);
 }
 
 std::expected<std::optional<std::string>, DbError> read_optional_text(Row row, int index) {
-  const int type = column_type(row, index);
+  const int type = column::type(row, index);
   if (type == SQLITE_NULL) return std::optional<std::string>{};
   if (type != SQLITE_TEXT) return std::unexpected(type_error(row, index, type));
   auto text = text_value(row, index);
@@ -97,30 +87,24 @@ std::expected<std::optional<std::string>, DbError> read_optional_text(Row row, i
   return std::optional<std::string>(std::move(*text));
 }
 
-bool take_int64(Row row, int index, std::int64_t& out) {
-  if (column_type(row, index) != SQLITE_INTEGER) return false;
-  out = sqlite3_column_int64(row.statement, index);
-  return true;
-}
-
 bool take_text(Row row, int index, std::string& out) {
-  if (column_type(row, index) != SQLITE_TEXT) return false;
-  const auto text = text_bytes(row, index);
-  if (!text || find_utf8_fault(*text)) return false;
-  out.assign(text->data(), text->size());
+  if (column::type(row, index) != SQLITE_TEXT) return false;
+  const auto text = utf8_bytes(row, index);
+  if (!text) return false;
+  out.assign(*text);
   return true;
 }
 
 bool take_optional_text(Row row, int index, std::optional<std::string>& out) {
-  const int type = column_type(row, index);
+  const int type = column::type(row, index);
   if (type == SQLITE_NULL) {
     out.reset();
     return true;
   }
   if (type != SQLITE_TEXT) return false;
-  const auto text = text_bytes(row, index);
-  if (!text || find_utf8_fault(*text)) return false;
-  out.emplace(text->data(), text->size());
+  const auto text = utf8_bytes(row, index);
+  if (!text) return false;
+  out.emplace(*text);
   return true;
 }
 

@@ -16,4 +16,12 @@ std::optional<Question> map_question_row(RowCursor& cursor);  // question_id ...
 std::optional<ExamCount> map_breakdown_row(RowCursor& cursor);  // exam name, count
 std::optional<std::int64_t> map_year_row(RowCursor& cursor);  // an INTEGER in column 0
 
+// The same readers building the record where it is to stay, such as the next element of a list: true
+// with the record set, or false at the end with the record left in no particular state.
+bool map_exam_row(RowCursor& cursor, Exam& out);
+bool map_subject_row(RowCursor& cursor, Subject& out);
+bool map_question_row(RowCursor& cursor, Question& out);
+bool map_breakdown_row(RowCursor& cursor, ExamCount& out);
+bool map_year_row(RowCursor& cursor, std::int64_t& out);
+
 }  // namespace vexlora::db

@@ -1,19 +1,17 @@
 #include "db/utf8.hpp"
 
-#include <cstdint>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "db/byte_scan.hpp"
 
 namespace vexlora::db {
 namespace {
 
-// Length of the well-formed sequence at `i`, or the fault found there.
+// The sequence at `i`: its length when it is well-formed; otherwise length 0 and `bad` the number of bytes
+// of the bad sequence, or 0 when the text ends inside it. Two words, so that it comes back in registers.
 struct Step {
-  std::size_t length = 0;  // > 0: a well-formed sequence of that many bytes
-  std::optional<Utf8Fault> fault;
+  std::size_t length = 0;
+  std::size_t bad = 0;
+
+  Utf8Fault fault(std::size_t i) const { return {i, bad ? std::optional<std::size_t>(bad) : std::nullopt}; }
 };
 
 bool in(unsigned char b, unsigned char lo, unsigned char hi) { return b >= lo && b <= hi; }
@@ -22,7 +20,7 @@ Step step_at(std::string_view text, std::size_t i) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   const unsigned char lead = p[i];
-  if (lead < 0x80) return {1, {}};
+  if (lead < 0x80) return {1, 0};
 
   std::size_t need = 0;            // continuation bytes after the lead
   unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
@@ -41,44 +39,24 @@ Step step_at(std::string_view text, std::size_t i) {
   } else if (lead == 0xF4) {
     need = 3, hi = 0x8F;  // nothing above U+10FFFF
   } else {
-    return {0, Utf8Fault{i, 1}};
+    return {0, 1};
   }
 
   for (std::size_t k = 1; k <= need; ++k) {
-    if (i + k >= n) return {0, Utf8Fault{i, std::nullopt}};
+    if (i + k >= n) return {0, 0};
     const unsigned char b = p[i + k];
     const bool ok = k == 1 ? in(b, lo, hi) : in(b, 0x80, 0xBF);
-    if (!ok) return {0, Utf8Fault{i, k}};
+    if (!ok) return {0, k};
   }
-  return {need + 1, {}};
+  return {need + 1, 0};
 }
 
-// Bytes from `i` up to the first non-ASCII byte, sixteen at a time where possible: text from the bank is
-// mostly ASCII, and every text read passes through here.
+// Bytes from `i` up to the first non-ASCII byte, by the exact search straight away: a text read from the
+// bank gets this far only once it is known not to be plain, so it mostly holds some.
 std::size_t ascii_run(std::string_view text, std::size_t i) {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-#if defined(__SSE2__)
-  while (i + 16 <= n) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const int high_bits = _mm_movemask_epi8(chunk);
-    if (high_bits != 0) return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high_bits)));
-    i += 16;
-  }
-  // The rest in one look at the last sixteen bytes, which overlap what is already known to be ASCII.
-  if (i < n && n >= 16) {
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
-    if (_mm_movemask_epi8(tail) == 0) return n;
-  }
-#endif
-  while (i + 8 <= n) {
-    std::uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    if (word & 0x8080808080808080ull) break;
-    i += 8;
-  }
-  while (i < n && static_cast<unsigned char>(p[i]) < 0x80) ++i;
-  return i;
+  // Letters of more than one byte often come one after another: no search to start one.
+  if (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) return i;
+  return i + byte_scan::first_of_kind<NonAsciiByte>(text.data() + i, text.size() - i);
 }
 
 }  // namespace
@@ -88,8 +66,8 @@ std::optional<Utf8Fault> find_utf8_fault(std::string_view text) {
   while (true) {
     i = ascii_run(text, i);
     if (i >= text.size()) return std::nullopt;
-    Step s = step_at(text, i);
-    if (s.fault) return s.fault;
+    const Step s = step_at(text, i);
+    if (s.length == 0) return s.fault(i);
     i += s.length;
   }
 }
@@ -110,10 +88,10 @@ std::string utf8_lossy(std::string_view text) {
     out.append(text.data() + i, run_end - i);
     i = run_end;
     if (i >= text.size()) break;
-    Step s = step_at(text, i);
-    if (s.fault) {
+    const Step s = step_at(text, i);
+    if (s.length == 0) {
       out += "\xEF\xBF\xBD";
-      i = s.fault->length ? i + *s.fault->length : text.size();
+      i = s.bad ? i + s.bad : text.size();
     } else {
       out.append(text.data() + i, s.length);
       i += s.length;
