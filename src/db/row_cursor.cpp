@@ -35,12 +35,6 @@ std::expected<std::string, DbError> text_value(Row row, int index) {
   return std::string(*text);
 }
 
-// The bytes of a TEXT value, when they are UTF-8.
-std::optional<std::string_view> utf8_bytes(Row row, int index) {
-  const auto text = column::text_bytes(row, index);
-  if (!text || find_utf8_fault(*text)) return std::nullopt;
-  return text;
-}
 
 }  // namespace
 
@@ -87,26 +81,6 @@ std::expected<std::optional<std::string>, DbError> read_optional_text(Row row, i
   return std::optional<std::string>(std::move(*text));
 }
 
-bool take_text(Row row, int index, std::string& out) {
-  if (column::type(row, index) != SQLITE_TEXT) return false;
-  const auto text = utf8_bytes(row, index);
-  if (!text) return false;
-  out.assign(*text);
-  return true;
-}
-
-bool take_optional_text(Row row, int index, std::optional<std::string>& out) {
-  const int type = column::type(row, index);
-  if (type == SQLITE_NULL) {
-    out.reset();
-    return true;
-  }
-  if (type != SQLITE_TEXT) return false;
-  const auto text = utf8_bytes(row, index);
-  if (!text) return false;
-  out.emplace(*text);
-  return true;
-}
 
 std::expected<std::int64_t, DbError> read_single_int64(RowCursor& cursor) {
   auto row = next(cursor);

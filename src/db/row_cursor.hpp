@@ -92,9 +92,7 @@ namespace column {
 // The same reads for callers that drop the error anyway: false where the read above fails, and no error
 // value is built. The row readers take their texts as a Text copied into the store of their list, which
 // says whether it is plain (room taken there for a text that turns out not to be UTF-8 is left unused);
-// those forms are inline, since they run for every column of every row.
-bool take_text(Row row, int index, std::string& out);
-bool take_optional_text(Row row, int index, std::optional<std::string>& out);
+// these are inline, since they run for every column of every row.
 
 [[gnu::always_inline]] inline bool take_int64(Row row, int index, std::int64_t& out) {
   if (column::type(row, index) != SQLITE_INTEGER) return false;

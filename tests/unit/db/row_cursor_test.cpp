@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "db/text_store.hpp"
 #include "support/bank_fixture.hpp"
 
 namespace {
@@ -85,15 +86,17 @@ TEST_F(RowCursorTest, TypedReadsTakeOnlyTheirOwnStorageClass) {
 
     // The row readers' error-free reads agree with them.
     std::int64_t integer = 0;
-    std::string text = "old";
-    std::optional<std::string> optional_text = "old";
+    TextStore store;
+    Text text = "old";
+    std::optional<Text> optional_text = Text("old");
     const bool took_int = take_int64(r, c.column, integer);
     EXPECT_EQ(took_int ? "int: " + std::to_string(integer) : "", c.integer.starts_with("int") ? c.integer : "");
-    const bool took_text = take_text(r, c.column, text);
-    EXPECT_EQ(took_text ? "text: " + text : "", c.text.starts_with("text") ? c.text : "");
-    const bool took_optional = take_optional_text(r, c.column, optional_text);
-    const std::string optional_shown =
-        !took_optional ? "" : optional_text ? "text: " + *optional_text : std::string("nothing");
+    const bool took_text = take_text(r, c.column, store, text);
+    EXPECT_EQ(took_text ? "text: " + std::string(text.bytes) : "", c.text.starts_with("text") ? c.text : "");
+    const bool took_optional = take_optional_text(r, c.column, store, optional_text);
+    const std::string optional_shown = !took_optional ? ""
+                                       : optional_text ? "text: " + std::string(optional_text->bytes)
+                                                       : std::string("nothing");
     EXPECT_EQ(optional_shown, c.optional_text.starts_with("error") ? "" : c.optional_text);
   }
 }
