@@ -88,8 +88,10 @@ void handle_page_message(const BridgeEndpoint& bridge, std::string_view message,
   auto once = std::make_shared<OnceReply>(OnceReply{std::move(reply)});
   if (auto* invoke = std::get_if<InvokeRequest>(&*request))
     handle_invoke_request(bridge, std::move(*invoke), origin, webview, std::move(once));
+  else if (auto* box = std::get_if<MessageBoxRequest>(&*request))
+    handle_message_box(bridge, *box, origin, std::move(once));
   else
-    handle_message_box(bridge, std::get<MessageBoxRequest>(*request), origin, std::move(once));
+    (*once)(Reply{false, json_string(std::get<UnreadableRequest>(*request).reason)});
 }
 
 }  // namespace vexlora::shell

@@ -1,5 +1,7 @@
 #include "shell/bridge_protocol.hpp"
 
+#include <optional>
+
 #include "shell/invoke_key.hpp"
 
 namespace vexlora::shell {
@@ -33,12 +35,60 @@ std::unexpected<DroppedMessage> mismatch(std::string received) {
 
 std::unexpected<DroppedMessage> not_ours() { return std::unexpected(DroppedMessage{false, {}}); }
 
+// The key of a message that does not parse as a whole, when it opens the message the way the bridge writes
+// it: {"key":"<key>",... The key is read as a JSON string on its own.
+std::optional<std::string> leading_key(std::string_view message) {
+  constexpr std::string_view opening = R"({"key":")";
+  if (!message.starts_with(opening)) return std::nullopt;
+  std::size_t end = opening.size();
+  while (end < message.size() && message[end] != '"') end += message[end] == '\\' ? 2 : 1;
+  if (end >= message.size()) return std::nullopt;
+  json key = json::parse(message.substr(opening.size() - 1, end - opening.size() + 2), nullptr, false);
+  if (!key.is_string()) return std::nullopt;
+  return key.get<std::string>();
+}
+
+// Why a text is no JSON, in the parser's words without its exception label.
+struct ParseFailure : nlohmann::json_sax<json> {
+  std::string reason = "not valid JSON";
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+    std::string_view text = error.what();
+    if (auto label_end = text.find("] "); text.starts_with("[json.exception.") && label_end != text.npos)
+      text.remove_prefix(label_end + 2);
+    reason = text;
+    return false;
+  }
+};
+
+std::string unreadable_reason(std::string_view message) {
+  ParseFailure failure;
+  json::sax_parse(message, &failure);
+  return "invalid request: " + failure.reason;
+}
+
 }  // namespace
 
 std::expected<BridgeRequest, DroppedMessage> read_page_message(std::string_view message,
                                                                std::string_view invoke_key) {
   json parsed = json::parse(message, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded() || !parsed.is_object()) return mismatch("none");
+  if (parsed.is_discarded()) {
+    auto key = leading_key(message);
+    if (!key || !invoke_key_matches(invoke_key, *key)) return mismatch("none");
+    return UnreadableRequest{unreadable_reason(message)};
+  }
+  if (!parsed.is_object()) return mismatch("none");
   const json* key = member(parsed, "key");
   if (!key) return mismatch("none");
   if (!key->is_string()) return mismatch(shown(*key));

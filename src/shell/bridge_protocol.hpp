@@ -32,7 +32,13 @@ struct MessageBoxRequest {
   std::string text;
 };
 
-using BridgeRequest = std::variant<InvokeRequest, MessageBoxRequest>;
+// A message that carries this run's key but whose text is no JSON that can be read (the page's serialiser
+// writes a lone surrogate as "\ud800"). It is still a call of the page's, so it gets an answer.
+struct UnreadableRequest {
+  std::string reason;  // the rejection text
+};
+
+using BridgeRequest = std::variant<InvokeRequest, MessageBoxRequest, UnreadableRequest>;
 
 // Why a message was dropped.
 struct DroppedMessage {
@@ -40,8 +46,9 @@ struct DroppedMessage {
   std::string received_key;   // for the log line: the key as received, quoted and shortened, or "none"
 };
 
-// Reads one message; never throws. A message that is not JSON, or whose key is missing or differs from
-// `invoke_key`, counts as a key mismatch.
+// Reads one message; never throws. A message whose key is missing or differs from `invoke_key` counts as a
+// key mismatch; one that is not JSON counts as one too, unless it opens with this run's key as the bridge
+// writes it (then it is an UnreadableRequest).
 std::expected<BridgeRequest, DroppedMessage> read_page_message(std::string_view message,
                                                                std::string_view invoke_key);
 

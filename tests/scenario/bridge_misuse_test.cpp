@@ -88,9 +88,10 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 struct RawCase {
-  std::string message;  // JavaScript expression
-  json reply;           // null: no reply
-  bool logged = false;  // dropped with a line on standard error
+  std::string message;     // JavaScript expression
+  json reply;              // null: no reply
+  bool logged = false;     // dropped with a line on standard error
+  std::string rejected{};  // when set, the reply is a rejection whose text starts with this
 };
 
 TEST_F(BridgeMisuse, MalformedMessagesAreDroppedOrRefusedAndTheNextCallIsAnswered) {
@@ -113,9 +114,14 @@ TEST_F(BridgeMisuse, MalformedMessagesAreDroppedOrRefusedAndTheNextCallIsAnswere
       {invoke_with("key: KEY + '0', kind: 'invoke', cmd: 'get_exams'"), nullptr, true},
       {invoke_with("key: [KEY], kind: 'invoke', cmd: 'get_exams'"), nullptr, true},
       {invoke_with("key: null, kind: 'invoke', cmd: 'get_exams'"), nullptr, true},
-      {invoke_with("key: KEY, kind: 'invoke', cmd: 'get_exams'") + " + ' trailing'", nullptr, true},
-      // An unpaired surrogate is escaped by the page's serialiser into JSON that no strict parser accepts.
-      {invoke_with("key: KEY, kind: 'invoke', cmd: 'get_exams\\ud800'"), nullptr, true},
+      // The right key, then text that cannot be read: rejected, so that the call settles. An unpaired
+      // surrogate is escaped by the page's serialiser into JSON that no strict parser accepts.
+      {invoke_with("key: KEY, kind: 'invoke', cmd: 'get_exams'") + " + ' trailing'", nullptr, false,
+       "invalid request: parse error"},
+      {invoke_with("key: KEY, kind: 'invoke', cmd: 'get_exams\\ud800'"), nullptr, false,
+       "invalid request: parse error"},
+      {invoke_with("key: KEY, kind: 'invoke', cmd: 'get_subjects', args: { examName: 'x\\udc00' }"), nullptr, false,
+       "invalid request: parse error"},
       // The right key, but not a request of the bridge: dropped without a word.
       {invoke_with("key: KEY"), nullptr},
       {invoke_with("key: KEY, kind: 'other', cmd: 'get_exams'"), nullptr},
@@ -143,7 +149,15 @@ TEST_F(BridgeMisuse, MalformedMessagesAreDroppedOrRefusedAndTheNextCallIsAnswere
 
   testing::internal::CaptureStderr();
   for (const RawCase& c : cases) {
-    EXPECT_EQ(shell.js(post_raw(c.message)), c.reply) << c.message;
+    const json reply = shell.js(post_raw(c.message));
+    if (c.rejected.empty()) {
+      EXPECT_EQ(reply, c.reply) << c.message;
+    } else {
+      ASSERT_TRUE(reply.is_object()) << c.message;
+      EXPECT_EQ(reply["ok"], false) << c.message;
+      EXPECT_TRUE(reply["body"].is_string() && reply["body"].get<std::string>().starts_with(c.rejected))
+          << c.message << " -> " << reply;
+    }
     expect_still_answering(c.message);
   }
   const std::string log = testing::internal::GetCapturedStderr();
@@ -152,6 +166,29 @@ TEST_F(BridgeMisuse, MalformedMessagesAreDroppedOrRefusedAndTheNextCallIsAnswere
   const auto logged = std::count_if(cases.begin(), cases.end(), [](const RawCase& c) { return c.logged; });
   EXPECT_EQ(static_cast<long>(lines.size()), logged) << log;
   for (const auto& line : lines) EXPECT_LT(line.size(), 300u) << line;
+}
+
+// The page's own serialiser writes a lone surrogate as an escape that the shell cannot read; the call still
+// settles, once, as a rejection, and the key was right, so nothing is logged about it.
+TEST_F(BridgeMisuse, ACallTheShellCannotReadSettlesOnceAsARejection) {
+  testing::internal::CaptureStderr();
+  for (const std::string call : {"window.__VEXLORA_BRIDGE__.invoke('get_subjects', { examName: 'JAMB\\ud800' })",
+                                 "window.__VEXLORA_BRIDGE__.invoke('get_exams\\udbff')", "confirm('Submit? \\ud83d')"}) {
+    const json outcome = shell.js(
+        "let settled = 0; const p = " + call + ";\n"
+        "const outcome = await p.then((v) => { settled += 1; return ['resolved', v]; },\n"
+        "                             (e) => { settled += 1; return ['rejected', e]; });\n"
+        "await new Promise((r) => setTimeout(r, 200));\n"
+        "return [outcome, settled];");
+    ASSERT_TRUE(outcome.is_array()) << call;
+    EXPECT_EQ(outcome[1], 1) << call;
+    EXPECT_EQ(outcome[0][0], "rejected") << call;
+    EXPECT_TRUE(outcome[0][1].is_string() && outcome[0][1].get<std::string>().starts_with("invalid request: "))
+        << call << " -> " << outcome;
+    expect_still_answering(call);
+  }
+  EXPECT_TRUE(shell.open_boxes().empty());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST_F(BridgeMisuse, HugeMessagesAreHandledLikeSmallOnes) {

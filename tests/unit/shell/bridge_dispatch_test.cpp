@@ -149,6 +149,20 @@ TEST_F(BridgeDispatch, AWrongKeyGetsNoReplyAndOneLineThatKeepsTheKeySecret) {
   }
 }
 
+TEST_F(BridgeDispatch, AnUnreadableCallWithTheRightKeyIsRejectedOnceWithoutALogLine) {
+  testing::internal::CaptureStderr();
+  handle_page_message(bridge, R"({"key":")" + key + R"(","kind":"invoke","cmd":"get_exams","args":{"a":"\ud800"}})",
+                      own_page, WebViewRef{}, [this](std::string r) { replies.push_back(r); });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(replies.size(), 1u);
+  const json reply = json::parse(replies[0]);
+  EXPECT_EQ(reply["ok"], false);
+  ASSERT_TRUE(reply["body"].is_string());
+  EXPECT_TRUE(reply["body"].get<std::string>().starts_with("invalid request: ")) << reply;
+  EXPECT_TRUE(seen.app_calls.empty());
+  EXPECT_TRUE(seen.boxes.empty());
+}
+
 TEST_F(BridgeDispatch, MessageBoxesAreAnsweredWhenTheyClose) {
   send({{"kind", "message-box"}, {"style", "confirm"}, {"text", "Submit?"}});
   send({{"kind", "message-box"}, {"style", "alert"}, {"text", "Time's up"}});

@@ -105,6 +105,43 @@ TEST(PageMessage, WithTheRightKeyButNotOursIsDroppedQuietly) {
   }
 }
 
+// Only the bridge knows the key, and it writes the key first; what follows may still be JSON that no strict
+// parser reads. Such a call is answered (rejected), not taken for a stranger's message.
+TEST(PageMessage, WithTheRightKeyButUnreadableIsARequestToReject) {
+  const std::string opening = R"({"key":")" + key + R"(","kind":"invoke","cmd":)";
+  struct Case {
+    std::string text;
+    std::string reason;  // a part of the rejection text
+  };
+  const std::vector<Case> cases = {
+      {opening + R"("get_subjects","args":{"examName":"\ud800"}})", "surrogate U+D800..U+DBFF"},
+      {opening + R"("get_exams\udfff"})", "surrogate"},
+      {opening + R"("get_years","args":{"subjectId":1e400}})", "number overflow parsing '1e400'"},
+      {opening + R"("get_exams")", "unexpected end of input"},
+      {R"({"key":")" + key + R"(","kind":"message-box","style":"confirm","text":"\ud83d"})", "surrogate"},
+  };
+  for (const auto& c : cases) {
+    auto read = read_page_message(c.text, key);
+    ASSERT_TRUE(read.has_value()) << c.text;
+    const auto* unreadable = std::get_if<UnreadableRequest>(&*read);
+    ASSERT_NE(unreadable, nullptr) << c.text;
+    EXPECT_TRUE(unreadable->reason.starts_with("invalid request: ")) << unreadable->reason;
+    EXPECT_NE(unreadable->reason.find(c.reason), std::string::npos) << unreadable->reason;
+    EXPECT_EQ(unreadable->reason.find("json.exception"), std::string::npos) << unreadable->reason;
+  }
+
+  // Without this run's key up front, the same texts are strangers' messages.
+  const std::string wrong = "f" + key.substr(1);
+  for (const std::string& text :
+       {R"({"key":")" + wrong + R"(","cmd":"\ud800"})", R"({"kind":"invoke","key":")" + key + R"(","cmd":"\ud800"})",
+        R"({"key":")" + key.substr(0, 31) + R"(\ud800","cmd":"x"})", R"({"key":")" + key, R"({"key":")" + key + "\\"}) {
+    auto read = read_page_message(text, key);
+    ASSERT_FALSE(read.has_value()) << text;
+    EXPECT_TRUE(read.error().key_mismatch) << text;
+    EXPECT_EQ(read.error().received_key, "none") << text;
+  }
+}
+
 TEST(Reply, IsOneEnvelopeAroundTheBody) {
   EXPECT_EQ(reply_envelope(Reply{true, R"([{"exam_id":1}])"}), R"({"ok":true,"body":[{"exam_id":1}]})");
   EXPECT_EQ(reply_envelope(Reply{false, R"("Command x not found")"}), R"({"ok":false,"body":"Command x not found"})");
