@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scenario/scenario_shell.hpp"
+#include "shell/gtk/navigation_policy.hpp"
 #include "shell/page_origin.hpp"
 #include "support/bank_fixture.hpp"
 
@@ -273,6 +274,7 @@ TEST_F(BridgeMisuse, EveryShellAndPluginCommandIsRefused) {
 // origin shown in it by other means gets the bridge script too, and every call from it is refused.
 TEST_F(BridgeMisuse, CallsFromAPageOfAnotherOriginAreRefused) {
   LoadWatch loaded(shell.view());
+  vexlora::shell::gtk::allow_navigation(shell.app(), "https://elsewhere.invalid/page");
   webkit_web_view_load_alternate_html(shell.view(), "<html><body>elsewhere</body></html>",
                                       "https://elsewhere.invalid/page", nullptr);
   ASSERT_TRUE(shell.pump_until([&] { return loaded.finished; }));
@@ -290,7 +292,7 @@ TEST_F(BridgeMisuse, CallsFromAPageOfAnotherOriginAreRefused) {
 
   // Back on the program's own page, the same calls are answered.
   LoadWatch back(shell.view());
-  webkit_web_view_load_uri(shell.view(), vexlora::shell::app_page_url("index.html").c_str());
+  vexlora::shell::gtk::load_page(shell.app(), vexlora::shell::app_page_url("index.html"));
   ASSERT_TRUE(shell.pump_until([&] { return back.finished; }));
   ASSERT_TRUE(shell.wait_until("return document.readyState === 'complete';"));
   EXPECT_EQ(shell.js("return location.href;"), vexlora::shell::app_page_url("index.html"));

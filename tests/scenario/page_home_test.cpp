@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scenario/page_fixture.hpp"
+#include "shell/gtk/navigation_policy.hpp"
 
 namespace {
 
@@ -94,6 +95,7 @@ TEST(PageHome, StatisticFiguresAreGroupedInTheWebViewsLanguage) {
     webkit_web_context_set_preferred_languages(page.shell.app().web_context.get(), languages);
     // A page takes its language when it starts.
     page.js("window.beforeReload = true;");
+    vexlora::shell::gtk::allow_navigation(page.shell.app(), webkit_web_view_get_uri(page.shell.view()));
     webkit_web_view_reload(page.shell.view());
     ASSERT_TRUE(page.shell.wait_until("return !window.beforeReload && window.__page !== undefined"
                                       "  && document.querySelectorAll('#stats-grid .stat-card').length === 5;"))

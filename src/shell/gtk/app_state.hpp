@@ -28,6 +28,8 @@ struct App {
   WebKitWebView* view = nullptr;
   const config::WindowConfig* window_config = nullptr;
   gtk::GObjectPtr<WebKitWebContext> web_context;
+  // The one navigation of the view that the shell started and that has not yet been decided; empty: none.
+  std::string allowed_navigation;
 
   // A fatal stop caught in a callback, waiting for the loop's caller to rethrow it.
   std::exception_ptr stop;

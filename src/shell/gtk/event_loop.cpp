@@ -8,6 +8,7 @@
 #include "shell/gtk/app_state.hpp"
 #include "shell/gtk/callback_guard.hpp"
 #include "shell/gtk/main_window.hpp"
+#include "shell/gtk/navigation_policy.hpp"
 
 namespace vexlora::shell {
 namespace gtk {
@@ -28,7 +29,7 @@ void start_app(App& app) {
 
   // The page loads only now: its first call cannot reach the command handler before the hook returned,
   // even if the hook ran the loop itself.
-  if (shown && app.view) webkit_web_view_load_uri(app.view, window_page_url(*shown).c_str());
+  if (shown && app.view) load_page(app, window_page_url(*shown));
 }
 
 namespace {

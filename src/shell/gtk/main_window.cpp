@@ -102,7 +102,7 @@ WebKitWebView* make_view(App& app, const config::WindowConfig& config) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context.get(),
                                             "user-content-manager", app.user_content.get(), "settings",
                                             settings.get(), nullptr));
-  keep_view_on_app_origin(app, view);
+  keep_view_on_its_page(app, view);
   return view;
 }
 
