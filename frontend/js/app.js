@@ -22,8 +22,11 @@ const state = {
 let sessionSeq = 0;
 let runningSession = 0;
 
-const $ = (id) => document.getElementById(id);
-const qs = (selector) => document.querySelector(selector);
+// The page's own elements by id, taken before any question-bank text is in the page: bank markup may
+// carry ids of its own, and none of them may stand in for the page's.
+const pageElements = new Map(Array.from(document.querySelectorAll('[id]'), (el) => [el.id, el]));
+const $ = (id) => pageElements.get(id) ?? null;
+const qs = (selector, root = document) => root.querySelector(selector);
 
 // A failed command ends the action that made it, silently. Anything else is a
 // fault in this script and is left to surface.
@@ -43,6 +46,75 @@ function runAction(action) {
 function readNumber(value) {
   const n = parseInt(value, 10);
   return Number.isNaN(n) || n === 0 ? null : n;
+}
+
+// ---------- Question-bank markup ----------
+
+// Bank texts show as markup in the review and the statistics cards, so that their formatting takes effect.
+// A bank is a file anyone can hand a student, so each text is parsed on its own, in a document of its own
+// where nothing loads or runs, and goes in holding only what acts on its own place: nothing that acts on the
+// whole page (base and meta elements, names that shadow the document's own methods, popovers shown over the
+// page), and style sheets whose rules reach only the text's own element. Sheets from elsewhere are left to
+// the page's policy, which admits only the page's own. The item that holds the text keeps whatever its
+// styles lay out inside itself (the style sheet contains and clips it).
+const bankDocument = document.implementation.createHTMLDocument('');
+
+const RULE_GROUPS = [CSSMediaRule, CSSSupportsRule, globalThis.CSSLayerBlockRule, globalThis.CSSContainerRule]
+  .filter(Boolean);
+
+// Keeps style rules and the groups around them; drops what names things for the whole page (font faces,
+// keyframes, counter styles, properties, layer orders).
+function keepScopableRules(group) {
+  for (let i = group.cssRules.length - 1; i >= 0; i -= 1) {
+    const rule = group.cssRules[i];
+    if (rule instanceof CSSStyleRule) continue;
+    if (RULE_GROUPS.some((kind) => rule instanceof kind)) keepScopableRules(rule);
+    else group.deleteRule(i);
+  }
+}
+
+// A style element of the text becomes one whose rules are scoped to the element that the text goes into.
+function scopedStyle(original) {
+  const sheet = original.sheet;
+  const style = bankDocument.createElement('style');
+  if (original.hasAttribute('media')) style.setAttribute('media', original.getAttribute('media'));
+  if (!sheet) return style;
+  const imports = [];
+  for (let i = sheet.cssRules.length - 1; i >= 0; i -= 1) {
+    if (sheet.cssRules[i] instanceof CSSImportRule) {
+      imports.unshift(sheet.cssRules[i].cssText);
+      sheet.deleteRule(i);
+    }
+  }
+  keepScopableRules(sheet);
+  const rules = Array.from(sheet.cssRules, (rule) => rule.cssText);
+  style.textContent = `${imports.join('\n')}\n@scope {\n${rules.join('\n')}\n}`;
+  return style;
+}
+
+// A page element `tag` of class `className` that holds the nodes `before`, then the bank text as markup.
+// The element is made in the bank's document and parsed there, as the text would be parsed inside it, and
+// then adopted whole: one move however long the text is.
+function withBankMarkup(tag, className, markup, ...before) {
+  const el = bankDocument.createElement(tag);
+  // Kept in that document's body while it is read, so that its style sheets are parsed.
+  bankDocument.body.replaceChildren(el);
+  el.innerHTML = markup;
+  el.querySelectorAll('base, meta').forEach((node) => node.remove());
+  el.querySelectorAll('[name]').forEach((node) => node.removeAttribute('name'));
+  el.querySelectorAll('object[id]').forEach((node) => node.removeAttribute('id'));
+  el.querySelectorAll('[popovertarget]').forEach((node) => node.removeAttribute('popovertarget'));
+  // Scoped styles apply from their parent down, so they become children of the element itself.
+  const styles = bankDocument.createDocumentFragment();
+  for (const original of el.querySelectorAll('style')) {
+    styles.appendChild(scopedStyle(original));
+    original.remove();
+  }
+  el.prepend(styles);
+  document.adoptNode(el);
+  if (className) el.className = className;
+  el.prepend(...before);
+  return el;
 }
 
 // ---------- Screens and views ----------
@@ -139,7 +211,7 @@ async function startPractice() {
     subjectId: state.selectedSubject,
     examYear: state.selectedYear,
   });
-  const subjectName = qs('#subject-select option:checked').textContent;
+  const subjectName = qs('option:checked', $('subject-select')).textContent;
   startSession(questions, `${subjectName} — ${state.selectedYear}`, false);
 }
 
@@ -152,19 +224,23 @@ async function startMock(button) {
   startSession(questions, `${examName} Mock Exam`, true);
 }
 
+function element(tag, className, ...children) {
+  const el = document.createElement(tag);
+  if (className) el.className = className;
+  el.append(...children);
+  return el;
+}
+
 function statCard(value, label) {
-  return `<div class="stat-card"><div class="stat-val">${value.toLocaleString()}</div>`
-    + `<div class="stat-lbl">${label}</div></div>`;
+  return element('div', 'stat-card', element('div', 'stat-val', value.toLocaleString()),
+    withBankMarkup('div', 'stat-lbl', label));
 }
 
 async function loadStats() {
   const stats = await invoke('db_stats');
   const grid = $('stats-grid');
-  grid.innerHTML = '';
-  grid.insertAdjacentHTML('beforeend', statCard(stats.total, 'Total Questions'));
-  for (const item of stats.breakdown) {
-    grid.insertAdjacentHTML('beforeend', statCard(item.count, item.exam));
-  }
+  grid.replaceChildren(statCard(stats.total, 'Total Questions'));
+  for (const item of stats.breakdown) grid.append(statCard(item.count, item.exam));
 }
 
 async function boot() {
@@ -221,9 +297,10 @@ function renderQuestion(idx) {
   $('opt-d').textContent = q.option_d;
   $('cbt-progress').textContent = `Question ${idx + 1} of ${total}`;
 
-  document.querySelectorAll('.option-btn').forEach((btn) => btn.classList.remove('selected'));
+  const options = $('options-grid');
+  options.querySelectorAll('.option-btn').forEach((btn) => btn.classList.remove('selected'));
   const chosen = state.answers.get(q.question_id);
-  if (chosen !== undefined) qs(`.option-btn[data-opt="${chosen}"]`).classList.add('selected');
+  if (chosen !== undefined) qs(`.option-btn[data-opt="${chosen}"]`, options).classList.add('selected');
 
   Array.from($('question-grid').children).forEach((dot, k) => {
     dot.classList.toggle('current', k === idx);
@@ -236,7 +313,7 @@ function renderQuestion(idx) {
 function chooseAnswer(button) {
   const q = state.questions[state.currentIdx];
   state.answers.set(q.question_id, button.dataset.opt);
-  document.querySelectorAll('.option-btn').forEach((btn) => {
+  $('options-grid').querySelectorAll('.option-btn').forEach((btn) => {
     btn.classList.toggle('selected', btn === button);
   });
   $('question-grid').children[state.currentIdx].classList.add('answered');
@@ -309,19 +386,21 @@ const GRADES = [
   { min: -Infinity, message: '📖 Keep practicing!', colour: 'var(--vexo-red)' },
 ];
 
+// One item of the review. Each bank text goes into its own element; the letters chosen are the page's own.
 function reviewItem(record, k) {
+  const question = withBankMarkup('div', 'review-q', record.question_text, element('strong', '', `Q${k}.`), ' ');
+
   const chip = record.is_correct ? 'review-correct-ans' : 'review-wrong-ans';
-  let answers = `<span class="${chip}">Your answer: ${record.selected}</span>`;
+  const answers = element('div', 'review-ans', element('span', chip, `Your answer: ${record.selected}`));
   if (!record.is_correct) {
-    answers += ` <span class="review-correct-ans">Correct: ${record.correct_option}</span>`;
+    answers.append(' ', withBankMarkup('span', 'review-correct-ans', record.correct_option, 'Correct: '));
   }
-  const explanation = record.explanation
-    ? `<div class="review-expl">💡 ${record.explanation}</div>`
-    : '';
-  return `<div class="review-item ${record.is_correct ? 'correct' : 'wrong'}">`
-    + `<div class="review-q"><strong>Q${k}.</strong> ${record.question_text}</div>`
-    + `<div class="review-ans">${answers}</div>`
-    + `${explanation}</div>`;
+
+  const item = element('div', `review-item ${record.is_correct ? 'correct' : 'wrong'}`, question, answers);
+  if (record.explanation) {
+    item.append(withBankMarkup('div', 'review-expl', record.explanation, '💡 '));
+  }
+  return item;
 }
 
 function finishExam() {
@@ -344,9 +423,7 @@ function finishExam() {
   $('score-meta').textContent = `${correct} correct · ${wrong} wrong · ${total} total`;
   $('score-circle').style.borderColor = grade.colour;
 
-  const list = $('review-list');
-  list.innerHTML = '';
-  review.forEach((record, i) => list.insertAdjacentHTML('beforeend', reviewItem(record, i + 1)));
+  $('review-list').replaceChildren(...review.map((record, i) => reviewItem(record, i + 1)));
 
   // A new result always opens with the review folded away.
   $('review-section').classList.add('hidden');
