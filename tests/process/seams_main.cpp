@@ -12,7 +12,7 @@
 
 #include "commands/handle_invoke.hpp"
 #include "config/app_context.hpp"
-#include "lib/db_path.hpp"
+#include "db/db_path.hpp"
 #include "lib/process_entry.hpp"
 #include "lib/run.hpp"
 #include "lib/setup_hook.hpp"
