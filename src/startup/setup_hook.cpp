@@ -1,4 +1,4 @@
-#include "lib/setup_hook.hpp"
+#include "startup/setup_hook.hpp"
 
 #include "db/db_path.hpp"
 #include "shell/fatal_stop.hpp"
