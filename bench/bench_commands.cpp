@@ -25,8 +25,8 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/handle_invoke.hpp"
+#include "db/db_path.hpp"
 #include "db/statements.hpp"
-#include "lib/db_path.hpp"
 #include "shell/command_call.hpp"
 
 namespace {

@@ -28,8 +28,8 @@
 
 #include "commands/handle_invoke.hpp"
 #include "config/embedded_assets.hpp"
+#include "db/db_path.hpp"
 #include "launched_program.hpp"
-#include "lib/db_path.hpp"
 #include "process_tree.hpp"
 #include "scenario/test_environment.hpp"
 #include "shell/asset_provider.hpp"

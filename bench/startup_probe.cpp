@@ -14,11 +14,11 @@
 #include <exception>
 #include <string>
 
-#include "lib/process_entry.hpp"
-#include "lib/run.hpp"
-#include "lib/setup_hook.hpp"
 #include "ready_signal.hpp"
 #include "shell/gtk/app_state.hpp"
+#include "startup/process_entry.hpp"
+#include "startup/run.hpp"
+#include "startup/setup_hook.hpp"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/handle_invoke.hpp"
-#include "lib/db_path.hpp"
+#include "db/db_path.hpp"
 #include "shell/command_call.hpp"
 #include "support/bank_fixture.hpp"
 

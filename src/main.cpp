@@ -1,3 +1,3 @@
-#include "lib/process_entry.hpp"
+#include "startup/process_entry.hpp"
 
 int main() { return vexlora::process_entry(); }

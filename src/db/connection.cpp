@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "lib/db_path.hpp"
+#include "db/db_path.hpp"
 #include "shell/fatal_stop.hpp"
 
 namespace vexlora::db {

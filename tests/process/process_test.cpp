@@ -116,7 +116,7 @@ TEST(Program, WithoutADisplayStopsWithTheShellsErrorAndExitCode101) {
   EXPECT_EQ(describe(*status), "exit code 101");
   const std::string err = read_file(child.stderr_path);
   EXPECT_TRUE(matches(err,
-                      "thread 'main' \\([0-9]+\\) stopped at src/lib/run\\.cpp:[0-9]+:[0-9]+:\n"
+                      "thread 'main' \\([0-9]+\\) stopped at src/startup/run\\.cpp:[0-9]+:[0-9]+:\n"
                       "error while running Vexlora: cannot open display: \n"))
       << err;
 }

@@ -12,11 +12,11 @@
 
 #include "commands/handle_invoke.hpp"
 #include "config/app_context.hpp"
-#include "lib/db_path.hpp"
-#include "lib/process_entry.hpp"
-#include "lib/run.hpp"
-#include "lib/setup_hook.hpp"
+#include "db/db_path.hpp"
 #include "shell/fatal_stop.hpp"
+#include "startup/process_entry.hpp"
+#include "startup/run.hpp"
+#include "startup/setup_hook.hpp"
 
 namespace {
 

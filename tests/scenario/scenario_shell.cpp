@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "config/app_context.hpp"
-#include "lib/context_thread.hpp"
-#include "lib/run.hpp"
-#include "lib/setup_hook.hpp"
 #include "shell/fatal_stop.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/page_origin.hpp"
+#include "startup/context_thread.hpp"
+#include "startup/run.hpp"
+#include "startup/setup_hook.hpp"
 #include "support/bank_fixture.hpp"
 #include "support/bank_path.hpp"
 #include "scenario/x_window_id.hpp"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "lib/db_path.hpp"
+#include "db/db_path.hpp"
 #include "support/bank_fixture.hpp"
 
 namespace vexlora::test {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/connection.hpp"
-#include "lib/db_path.hpp"
+#include "db/db_path.hpp"
 #include "shell/fatal_stop.hpp"
 #include "unit/commands/invoke_helper.hpp"
 

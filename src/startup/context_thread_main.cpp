@@ -1,11 +1,11 @@
-#include "lib/context_thread_main.hpp"
+#include "startup/context_thread_main.hpp"
 
 #include <exception>
 #include <string>
 
 #include "config/embedded_assets.hpp"
-#include "lib/stack_overflow_guard.hpp"
 #include "shell/fatal_stop.hpp"
+#include "startup/stack_overflow_guard.hpp"
 
 namespace vexlora {
 

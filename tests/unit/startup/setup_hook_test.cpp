@@ -1,4 +1,4 @@
-#include "lib/setup_hook.hpp"
+#include "startup/setup_hook.hpp"
 
 #include <unistd.h>
 
@@ -32,7 +32,7 @@ TEST(ExecutableDir, IsTheFolderOfThisTestBinary) {
   ASSERT_TRUE(dir.has_value()) << dir.error().debug_text;
   EXPECT_TRUE(dir->starts_with("/"));
   EXPECT_NE(dir->back(), '/');
-  EXPECT_EQ(::access((*dir + "/test_lib").c_str(), X_OK), 0) << *dir;
+  EXPECT_EQ(::access((*dir + "/test_setup_hook").c_str(), X_OK), 0) << *dir;
 }
 
 }  // namespace

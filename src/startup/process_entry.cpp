@@ -1,10 +1,10 @@
-#include "lib/process_entry.hpp"
+#include "startup/process_entry.hpp"
 
 #include <cstdio>
 
-#include "lib/run.hpp"
-#include "lib/stack_overflow_guard.hpp"
 #include "shell/fatal_stop.hpp"
+#include "startup/run.hpp"
+#include "startup/stack_overflow_guard.hpp"
 
 namespace vexlora {
 

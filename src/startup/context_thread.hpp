@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/app_context.hpp"
-#include "lib/context_thread_main.hpp"
+#include "startup/context_thread_main.hpp"
 
 namespace vexlora {
 

@@ -1,4 +1,4 @@
-#include "lib/db_path.hpp"
+#include "db/db_path.hpp"
 
 #include <gtest/gtest.h>
 

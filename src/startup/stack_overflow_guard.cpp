@@ -1,4 +1,4 @@
-#include "lib/stack_overflow_guard.hpp"
+#include "startup/stack_overflow_guard.hpp"
 
 #include <pthread.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
-#include "lib/setup_hook.hpp"
+#include "startup/setup_hook.hpp"
 
-#include "lib/db_path.hpp"
+#include "db/db_path.hpp"
 #include "shell/fatal_stop.hpp"
 
 namespace vexlora {

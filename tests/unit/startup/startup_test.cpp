@@ -16,13 +16,13 @@
 #include "commands/handle_invoke.hpp"
 #include "config/app_context.hpp"
 #include "config/embedded_assets.hpp"
-#include "lib/context_thread.hpp"
-#include "lib/db_path.hpp"
-#include "lib/run.hpp"
-#include "lib/setup_hook.hpp"
-#include "lib/stack_overflow_guard.hpp"
+#include "db/db_path.hpp"
 #include "shell/executable_dir.hpp"
 #include "shell/gtk/app_state.hpp"
+#include "startup/context_thread.hpp"
+#include "startup/run.hpp"
+#include "startup/setup_hook.hpp"
+#include "startup/stack_overflow_guard.hpp"
 
 namespace vexlora {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/context_thread.hpp"
+#include "startup/context_thread.hpp"
 
 #include <pthread.h>
 

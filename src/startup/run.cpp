@@ -1,11 +1,11 @@
-#include "lib/run.hpp"
+#include "startup/run.hpp"
 
 #include "commands/handle_invoke.hpp"
 #include "config/app_context.hpp"
-#include "lib/context_thread.hpp"
-#include "lib/setup_hook.hpp"
 #include "shell/application.hpp"
 #include "shell/fatal_stop.hpp"
+#include "startup/context_thread.hpp"
+#include "startup/setup_hook.hpp"
 
 namespace vexlora {
 

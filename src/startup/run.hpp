@@ -2,10 +2,10 @@
 // The start-up routine: wires the shell, the plugins, the setup hook, the command handler and the
 // application context together and hands the main thread to the event loop.
 
-#include "lib/context_thread_main.hpp"
 #include "shell/app.hpp"
 #include "shell/builder.hpp"
 #include "shell/command_call.hpp"
+#include "startup/context_thread_main.hpp"
 
 namespace vexlora {
 
