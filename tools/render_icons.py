@@ -1,101 +1,120 @@
 #!/usr/bin/env python3
-"""Renders the icon set from icons/icon.svg.
+"""Renders the icon set from icons/icon.svg with librsvg's rsvg-convert.
 
-The drawing is a rounded square with a diagonal two-colour gradient and one white polygon; this script reads
-exactly those three things from the SVG and rasterises them itself (supersampled), so the output does not depend
-on which SVG renderer a machine has. Writes:
+Writes:
   icons/32x32.png, icons/128x128.png, icons/128x128@2x.png (256x256)
   icons/icon.icns  ('ic07' 128x128 PNG, 'ic08' 256x256 PNG)
-  icons/icon.ico   (one 16x16 32-bit image; the gradient fills the corners, so every pixel is opaque)
-Run it after changing the drawing and commit the outputs; the build does not re-render.
+  icons/icon.ico   (one 16x16 32-bit image, every pixel opaque)
+
+The window icon must be fully opaque, but the tile has transparent rounded corners. For the 16x16 image the
+tile's corners are squared with a stylesheet, so the corners carry the tile's own gradient rather than a colour
+from outside the drawing: any fixed backdrop would show as a frame wherever the desktop draws the icon.
+
+The PNGs are re-encoded from the decoded pixels (IHDR, one IDAT, IEND), so that no ancillary chunk of the
+renderer's reaches the files and the same drawing and renderer give the same bytes. The committed files come
+from rsvg-convert 2.54.7 (Debian 12); another version may anti-alias edges a little differently.
+
+Run it after changing the drawing and commit the outputs; the build does not re-render:
+  apt-get install -y --no-install-recommends librsvg2-bin
+  python3 tools/render_icons.py
 """
 
 import pathlib
-import re
+import shutil
 import struct
+import subprocess
 import sys
-import xml.etree.ElementTree as ET
+import tempfile
 import zlib
 
-SVG_NS = "{http://www.w3.org/2000/svg}"
 ICONS = pathlib.Path(__file__).resolve().parent.parent / "icons"
+SOURCE = ICONS / "icon.svg"
+SQUARE_CORNERS = "#tile { rx: 0; ry: 0; }\n"
 
 
-def parse_color(text):
-    match = re.fullmatch(r"#([0-9A-Fa-f]{6})", text.strip())
-    if not match:
-        sys.exit(f"render_icons: unsupported colour {text!r}")
-    value = int(match.group(1), 16)
-    return ((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
+def fail(message):
+    sys.exit(f"render_icons: {message}")
 
 
-def load_drawing(path):
-    root = ET.parse(path).getroot()
-    size = float(root.get("viewBox").split()[2])
-    gradient = root.find(f".//{SVG_NS}linearGradient")
-    stops = [parse_color(stop.get("stop-color")) for stop in gradient.findall(f"{SVG_NS}stop")]
-    if len(stops) != 2 or [gradient.get(k) for k in ("x1", "y1", "x2", "y2")] != ["0", "0", "1", "1"]:
-        sys.exit("render_icons: expected a two-stop gradient from (0,0) to (1,1)")
-    rect = root.find(f"{SVG_NS}rect")
-    radius = float(rect.get("rx"))
-    polygon = root.find(f"{SVG_NS}polygon")
-    points = [tuple(float(v) for v in pair.split(",")) for pair in polygon.get("points").split()]
-    return size, stops, radius, points, parse_color(polygon.get("fill"))
+def rasterise(side, stylesheet=None):
+    """The drawing at side x side pixels, as rsvg-convert's PNG bytes."""
+    command = ["rsvg-convert", "--width", str(side), "--height", str(side), "--format", "png"]
+    if stylesheet is not None:
+        command += ["--stylesheet", str(stylesheet)]
+    result = subprocess.run(command + [str(SOURCE)], capture_output=True, check=False)
+    if result.returncode != 0:
+        fail(f"rsvg-convert failed: {result.stderr.decode(errors='replace').strip()}")
+    return result.stdout
 
 
-def inside_polygon(x, y, points):
-    inside = False
-    j = len(points) - 1
-    for i, (xi, yi) in enumerate(points):
-        xj, yj = points[j]
-        if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
-            inside = not inside
-        j = i
-    return inside
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
 
 
-def inside_rounded_square(x, y, size, radius):
-    cx = min(max(x, radius), size - radius)
-    cy = min(max(y, radius), size - radius)
-    return (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius
+def decode_png(data, side):
+    """RGBA rows, top to bottom, of an 8-bit RGB or RGBA non-interlaced PNG of side x side pixels.
 
+    rsvg-convert writes RGB when every pixel is opaque; such an image gets alpha 255 throughout.
+    """
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        fail("rsvg-convert wrote no PNG")
+    position, header, compressed = 8, None, b""
+    while position + 8 <= len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            compressed += body
+        elif kind == b"IEND":
+            break
+        position += 12 + length
+    channels = {(side, side, 8, 2, 0, 0, 0): 3, (side, side, 8, 6, 0, 0, 0): 4}.get(header)
+    if channels is None:
+        fail(f"expected a {side}x{side} 8-bit RGB or RGBA PNG, got IHDR {header}")
 
-def render(drawing, pixels, rounded):
-    """RGBA rows, top to bottom. Without `rounded` the gradient fills the whole square."""
-    size, (start, end), radius, points, letter = drawing
-    samples = max(4, 1024 // pixels)  # per axis; small images get more so that the letter stays crisp
-    scale = size / pixels
+    stride = side * channels
+    raw = zlib.decompress(compressed)
+    if len(raw) != side * (stride + 1):
+        fail("PNG pixel data of the wrong length")
     out = bytearray()
-    for py in range(pixels):
-        for px in range(pixels):
-            r = g = b = a = 0.0
-            for sy in range(samples):
-                y = (py + (sy + 0.5) / samples) * scale
-                for sx in range(samples):
-                    x = (px + (sx + 0.5) / samples) * scale
-                    if rounded and not inside_rounded_square(x, y, size, radius):
-                        continue
-                    if inside_polygon(x, y, points):
-                        colour = letter
-                    else:
-                        t = (x + y) / (2 * size)
-                        colour = tuple(s + (e - s) * t for s, e in zip(start, end))
-                    r, g, b, a = r + colour[0], g + colour[1], b + colour[2], a + 1
-            count = samples * samples
-            if a == 0:
-                out += bytes(4)
-            else:
-                out += bytes((round(r / a), round(g / a), round(b / a), round(255 * a / count)))
+    previous = bytes(stride)
+    for row in range(side):
+        kind = raw[row * (stride + 1)]
+        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            upper_left = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                line[i] = (line[i] + paeth(left, up, upper_left)) & 0xFF
+            elif kind != 0:
+                fail(f"unknown PNG filter {kind}")
+        if channels == 3:
+            out += b"".join(bytes(line[i:i + 3]) + b"\xff" for i in range(0, stride, 3))
+        else:
+            out += line
+        previous = line
     return bytes(out)
 
 
-def png(pixels, rgba):
+def png(side, rgba):
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
-    stride = pixels * 4
-    raw = b"".join(b"\x00" + rgba[row * stride:(row + 1) * stride] for row in range(pixels))
-    header = struct.pack(">IIBBBBB", pixels, pixels, 8, 6, 0, 0, 0)
+    stride = side * 4
+    raw = b"".join(b"\x00" + rgba[row * stride:(row + 1) * stride] for row in range(side))
+    header = struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
 
@@ -118,18 +137,21 @@ def ico_16(rgba):
 
 
 def main():
-    drawing = load_drawing(ICONS / "icon.svg")
-    images = {}
-    for pixels in (32, 128, 256):
-        images[pixels] = png(pixels, render(drawing, pixels, rounded=True))
+    if shutil.which("rsvg-convert") is None:
+        fail("rsvg-convert not found: apt-get install -y --no-install-recommends librsvg2-bin")
+
+    images = {side: png(side, decode_png(rasterise(side), side)) for side in (32, 128, 256)}
+    with tempfile.TemporaryDirectory() as scratch:
+        stylesheet = pathlib.Path(scratch) / "square-corners.css"
+        stylesheet.write_text(SQUARE_CORNERS)
+        small = decode_png(rasterise(16, stylesheet), 16)
+    if any(small[i] != 255 for i in range(3, len(small), 4)):
+        fail("the 16x16 image must be fully opaque (does icon.svg still have its #tile?)")
+
     (ICONS / "32x32.png").write_bytes(images[32])
     (ICONS / "128x128.png").write_bytes(images[128])
     (ICONS / "128x128@2x.png").write_bytes(images[256])
     (ICONS / "icon.icns").write_bytes(icns([(b"ic07", images[128]), (b"ic08", images[256])]))
-
-    small = render(drawing, 16, rounded=False)
-    if any(small[i] != 255 for i in range(3, len(small), 4)):
-        sys.exit("render_icons: the 16x16 image must be fully opaque")
     (ICONS / "icon.ico").write_bytes(ico_16(small))
 
 
