@@ -77,7 +77,9 @@ struct AppConfig {
   bool global_page_interface = false;
   bool add_hashes_to_policy = true;       // the asset server may extend the page's policy
   bool local_file_protocol = false;       // no protocol serves files from disk to the page
-  std::vector<std::string> capabilities;  // none: the page gets no grants
+  // Permissions of the vocabulary by identifier ("shell:allow-open", or "shell:default" for a manifest's
+  // default set), granted to every configured window on the application's own page. None: no grants.
+  std::vector<std::string> capabilities;
   std::vector<std::pair<std::string, std::string>> extra_headers;
   bool tray_icon = false;
 };
@@ -105,7 +107,14 @@ struct AppContext {
 };
 
 // Fills the context with the build's constants; runs once, on the start-up's context thread. A version text
-// that is no semantic version is a fatal stop.
+// that is no semantic version, or a capability that names no permission, is a fatal stop.
 AppContext build_context(shell::AssetProvider assets);
+
+// The build's configuration record, as build_context fills it in.
+AppConfig app_config();
+
+// The context for a configuration record: what build_context makes of the build's own. Tests use it for a
+// context with one setting changed.
+AppContext build_context_from(AppConfig config, shell::AssetProvider assets);
 
 }  // namespace vexlora::config
