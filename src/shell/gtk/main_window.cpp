@@ -23,6 +23,10 @@ std::string size_text(double w, double h) {
   return std::to_string(pixels(w)) + "x" + std::to_string(pixels(h));
 }
 
+// Added after the bridge and before the page's own script runs, so nothing the page loads can change the
+// members that every object inherits.
+constexpr const char* freeze_prototype_script = "Object.freeze(Object.prototype);";
+
 std::expected<void, ShellError> check(const config::WindowConfig& config) {
   if (config.label.empty()) return std::unexpected(ShellError{"a window has no label"});
   if (!positive(config.width) || !positive(config.height))
@@ -87,9 +91,18 @@ void set_behaviour(GtkWindow* window, const config::WindowConfig& config) {
   if (config.fullscreen) gtk_window_fullscreen(window);
 }
 
+void add_document_start_script(WebKitUserContentManager* ucm, const char* source) {
+  WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, script);
+  webkit_user_script_unref(script);
+}
+
 WebKitWebView* make_view(App& app, const config::WindowConfig& config) {
   app.web_context.reset(config.incognito ? webkit_web_context_new_ephemeral() : webkit_web_context_new());
   register_app_scheme(app, app.web_context.get());
+  if (app.context.config.freeze_prototype)
+    add_document_start_script(app.user_content.get(), freeze_prototype_script);
 
   GObjectPtr<WebKitSettings> settings{webkit_settings_new()};
   webkit_settings_set_enable_javascript(settings.get(), !config.javascript_disabled);
