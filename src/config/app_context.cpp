@@ -27,6 +27,8 @@ WindowConfig main_window() {
   return window;
 }
 
+}  // namespace
+
 AppConfig app_config() {
   AppConfig config;
   config.product_name = product_name;
@@ -38,6 +40,8 @@ AppConfig app_config() {
       "connect-src 'self'";
   return config;
 }
+
+namespace {
 
 PackageInfo package_info() {
   auto version = parse_semver(version_text);
@@ -60,9 +64,12 @@ WindowIcon window_icon() {
 
 }  // namespace
 
-AppContext build_context(shell::AssetProvider assets) {
-  AppConfig config = app_config();
+AppContext build_context(shell::AssetProvider assets) { return build_context_from(app_config(), std::move(assets)); }
+
+AppContext build_context_from(AppConfig config, shell::AssetProvider assets) {
   shell::AccessConfig access = build_access_config();
+  if (auto granted = grant_capabilities(access, config); !granted)
+    shell::fatal_stop("invalid capability", granted.error());
   return AppContext{
       .config = std::move(config),
       .assets = std::move(assets),

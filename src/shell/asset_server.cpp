@@ -231,7 +231,7 @@ std::string page_policy(std::string_view policy, std::span<const CspHash> hashes
   return header;
 }
 
-AssetResponse serve_asset(const AssetProvider& provider, std::string_view policy, std::string_view request_path) {
+AssetResponse serve_asset(const AssetProvider& provider, PagePolicy policy, std::string_view request_path) {
   const std::string path = request_path_text(request_path);
   const std::array<std::string, 4> candidates = {path, path + ".html", path + "/index.html", "index.html"};
   for (const std::string& candidate : candidates) {
@@ -243,8 +243,8 @@ AssetResponse serve_asset(const AssetProvider& provider, std::string_view policy
     response.found = true;
     response.content_type = asset_content_type(key, *body);
     if (key.ends_with(".html")) {
-      const std::vector<CspHash> hashes = page_hashes(provider, key);
-      response.csp = page_policy(policy, hashes);
+      const std::vector<CspHash> hashes = policy.add_hashes ? page_hashes(provider, key) : std::vector<CspHash>{};
+      response.csp = page_policy(policy.directives, hashes);
     }
     response.body = std::move(*body);
     response.key = std::move(key);

@@ -37,6 +37,12 @@ std::string asset_content_type(std::string_view key, std::span<const std::uint8_
 // missing), style hashes to "style-src"; directives joined by "; ".
 std::string page_policy(std::string_view policy, std::span<const CspHash> hashes);
 
-AssetResponse serve_asset(const AssetProvider& provider, std::string_view policy, std::string_view request_path);
+// The policy that pages are served with.
+struct PagePolicy {
+  std::string_view directives;  // as configured
+  bool add_hashes = true;       // false: sent as configured, without the page's hashes
+};
+
+AssetResponse serve_asset(const AssetProvider& provider, PagePolicy policy, std::string_view request_path);
 
 }  // namespace vexlora::shell

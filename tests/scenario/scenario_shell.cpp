@@ -141,6 +141,11 @@ void ScenarioShell::start(ShellOptions options) {
   if (options.command_handler) parts.command_handler = options.command_handler;
   shell::Builder builder = configure_builder(parts);
   config::AppContext context = create_context_on_thread(parts.build_context);
+  if (options.change_config) {
+    config::AppConfig changed = context.config;
+    options.change_config(changed);
+    context = config::build_context_from(std::move(changed), context.assets);
+  }
   auto built = shell::build_app(std::move(builder), std::move(context));
   if (!built) {
     failure_ = "the application could not be built: " + built.error().debug_text;

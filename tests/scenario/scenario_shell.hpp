@@ -41,6 +41,9 @@ struct ShellOptions {
   std::string before_page_script{};
   // The command handler behind the bridge; the real one unless a test watches the bridge itself.
   shell::CommandHandler command_handler = nullptr;
+  // Changes the build's configuration record before the context is made from it, the way the build makes
+  // its own: for a test of one setting.
+  std::function<void(config::AppConfig&)> change_config = nullptr;
 };
 
 enum class BoxStyle { alert, confirm };

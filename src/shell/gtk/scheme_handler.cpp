@@ -2,7 +2,9 @@
 
 #include <libsoup/soup.h>
 
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/asset_server.hpp"
@@ -12,10 +14,13 @@
 namespace vexlora::shell::gtk {
 namespace {
 
+using Headers = std::span<const std::pair<std::string, std::string>>;
+
 void free_body(gpointer body) { delete static_cast<std::vector<std::uint8_t>*>(body); }
 
+// `extra` are the configured headers, added to every response after the shell's own.
 void respond(WebKitURISchemeRequest* request, std::vector<std::uint8_t> body, const std::string& content_type,
-             int status, const std::optional<std::string>& policy) {
+             int status, const std::optional<std::string>& policy, Headers extra) {
   // The body moves into the stream without a copy and is freed with it.
   auto* owned = new std::vector<std::uint8_t>(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), free_body, owned);
@@ -31,31 +36,33 @@ void respond(WebKitURISchemeRequest* request, std::vector<std::uint8_t> body, co
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", content_type.c_str());
   if (policy) soup_message_headers_append(headers, std::string(csp_header_name).c_str(), policy->c_str());
+  for (const auto& [name, value] : extra) soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void respond_text(WebKitURISchemeRequest* request, int status, std::string_view text) {
-  respond(request, std::vector<std::uint8_t>(text.begin(), text.end()), "text/plain", status, std::nullopt);
+void respond_text(WebKitURISchemeRequest* request, int status, std::string_view text, Headers extra) {
+  respond(request, std::vector<std::uint8_t>(text.begin(), text.end()), "text/plain", status, std::nullopt, extra);
 }
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   App& app = *static_cast<App*>(data);
   guarded(app, [&] {
+    const config::AppConfig& config = app.context.config;
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     // Only the window's own origin is served; another host of the scheme is another origin.
     if (!uri || !is_app_url(uri)) {
-      respond_text(request, 404, "not found");
+      respond_text(request, 404, "not found", config.extra_headers);
       return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);
-    AssetResponse asset = serve_asset(app.context.assets, app.context.config.content_security_policy,
-                                      path ? path : "");
+    const PagePolicy policy{config.content_security_policy, config.add_hashes_to_policy};
+    AssetResponse asset = serve_asset(app.context.assets, policy, path ? path : "");
     if (!asset.found) {
-      respond_text(request, 404, "asset not found");
+      respond_text(request, 404, "asset not found", config.extra_headers);
       return;
     }
-    respond(request, std::move(asset.body), asset.content_type, 200, asset.csp);
+    respond(request, std::move(asset.body), asset.content_type, 200, asset.csp, config.extra_headers);
   });
 }
 

@@ -110,7 +110,7 @@ TEST(EmbeddedAssets, ThePageIsServedWithTheHashInScriptSrcOnly) {
   const std::string hash = sha256_source(*script);
 
   const shell::AssetResponse page =
-      shell::serve_asset(context.assets, context.config.content_security_policy, "/");
+      shell::serve_asset(context.assets, {context.config.content_security_policy}, "/");
   EXPECT_EQ(page.key, "/index.html");
   EXPECT_EQ(page.content_type, "text/html");
   ASSERT_TRUE(page.csp.has_value());
@@ -118,11 +118,11 @@ TEST(EmbeddedAssets, ThePageIsServedWithTheHashInScriptSrcOnly) {
                            hash + "; connect-src 'self'");
 
   const shell::AssetResponse style =
-      shell::serve_asset(context.assets, context.config.content_security_policy, "/css/styles.css");
+      shell::serve_asset(context.assets, {context.config.content_security_policy}, "/css/styles.css");
   EXPECT_EQ(style.content_type, "text/css");
   EXPECT_FALSE(style.csp.has_value());
   const shell::AssetResponse app =
-      shell::serve_asset(context.assets, context.config.content_security_policy, "/js/app.js");
+      shell::serve_asset(context.assets, {context.config.content_security_policy}, "/js/app.js");
   EXPECT_EQ(app.content_type, "text/javascript");
   EXPECT_FALSE(app.csp.has_value());
 }

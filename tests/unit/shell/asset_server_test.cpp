@@ -162,7 +162,7 @@ TEST(ServeAsset, EveryRequestFindsAFile) {
   const AssetProvider provider = fixture.provider();
   for (const ServeCase& c : cases) {
     SCOPED_TRACE("path: " + c.path.substr(0, 80));
-    const AssetResponse response = serve_asset(provider, policy, c.path);
+    const AssetResponse response = serve_asset(provider, {policy}, c.path);
     ASSERT_TRUE(response.found);
     EXPECT_EQ(response.key, c.key);
     EXPECT_EQ(response.content_type, c.content_type);
@@ -173,7 +173,7 @@ TEST(ServeAsset, EveryRequestFindsAFile) {
 
 TEST(ServeAsset, ThePageCarriesThePolicyWithTheScriptHash) {
   const AssetTableFixture fixture = front_end();
-  const AssetResponse response = serve_asset(fixture.provider(), policy, "/");
+  const AssetResponse response = serve_asset(fixture.provider(), {policy}, "/");
   ASSERT_TRUE(response.csp.has_value());
   EXPECT_EQ(directives_of(*response.csp),
             (Directives{{"default-src", {"'self'"}},
@@ -187,11 +187,29 @@ TEST(ServeAsset, APagesOwnHashesComeBeforeTheGlobalOnes) {
   AssetTableFixture fixture = front_end();
   fixture.add_page_hashes("/docs/index.html", {{CspHashKind::script, "'sha256-inline'"},
                                                {CspHashKind::style, "'sha256-style'"}});
-  const AssetResponse response = serve_asset(fixture.provider(), policy, "/docs");
+  const AssetResponse response = serve_asset(fixture.provider(), {policy}, "/docs");
   ASSERT_TRUE(response.csp.has_value());
   const Directives got = directives_of(*response.csp);
   EXPECT_THAT(got.at("script-src"), ElementsAre("'self'", "'unsafe-inline'", "'sha256-inline'", "'sha256-script'"));
   EXPECT_THAT(got.at("style-src"), ElementsAre("'self'", "'unsafe-inline'", "'sha256-style'"));
+}
+
+TEST(ServeAsset, WithoutHashesEveryPageCarriesThePolicyAsConfigured) {
+  AssetTableFixture fixture = front_end();
+  fixture.add_page_hashes("/docs/index.html", {{CspHashKind::script, "'sha256-inline'"},
+                                               {CspHashKind::style, "'sha256-style'"}});
+  const AssetProvider provider = fixture.provider();
+  for (const std::string_view path : {"/", "/docs"}) {
+    SCOPED_TRACE(path);
+    const AssetResponse with = serve_asset(provider, {policy, true}, path);
+    const AssetResponse without = serve_asset(provider, {policy, false}, path);
+    ASSERT_TRUE(without.csp.has_value());
+    EXPECT_EQ(*without.csp, policy);
+    EXPECT_NE(with.csp, without.csp);
+    EXPECT_EQ(without.key, with.key);
+    EXPECT_EQ(without.body, with.body);
+  }
+  EXPECT_FALSE(serve_asset(provider, {policy, false}, "/js/app.js").csp.has_value());
 }
 
 TEST(ServeAsset, AStreamThatDoesNotDecodeFallsThrough) {
@@ -202,12 +220,12 @@ TEST(ServeAsset, AStreamThatDoesNotDecodeFallsThrough) {
   fixture.add("/broken.html", docs_text);
   const AssetProvider provider = fixture.provider();
 
-  const AssetResponse style = serve_asset(provider, policy, "/css/styles.css");
+  const AssetResponse style = serve_asset(provider, {policy}, "/css/styles.css");
   EXPECT_EQ(style.key, "/index.html");
   EXPECT_EQ(style.content_type, "text/html");
   EXPECT_EQ(style.body, bytes_of(page_text));
 
-  const AssetResponse next = serve_asset(provider, policy, "/broken");
+  const AssetResponse next = serve_asset(provider, {policy}, "/broken");
   EXPECT_EQ(next.key, "/broken.html");
   EXPECT_EQ(next.body, bytes_of(docs_text));
 }
@@ -216,7 +234,7 @@ TEST(ServeAsset, WithoutAPageNothingIsFound) {
   AssetTableFixture fixture;
   fixture.add("/css/styles.css", style_text);
   fixture.add_raw("/index.html", bytes_of("broken"));
-  const AssetResponse response = serve_asset(fixture.provider(), policy, "/missing");
+  const AssetResponse response = serve_asset(fixture.provider(), {policy}, "/missing");
   EXPECT_FALSE(response.found);
   EXPECT_TRUE(response.body.empty());
   EXPECT_FALSE(response.csp.has_value());
