@@ -53,19 +53,10 @@ const std::vector<Piece> pieces = {
     {"ClassesOfThePagesOwnControls", R"~(<span class="option-btn" data-opt="B">B</span>)~"},
 };
 
-std::string sql_text(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') quoted += '\'';
-    quoted += c;
-  }
-  return quoted + "'";
-}
-
 // The piece as an exam name (shown in the statistics), a subject name, and in the question texts, the
 // options and the explanations of a paper of two questions, next to formatting that must keep working.
 std::string bank_with(const std::string& piece) {
-  const std::string p = sql_text(piece);
+  const std::string p = vexlora::test::sql_literal(piece);
   std::string sql(vexlora::test::standard_schema_sql);
   sql += "INSERT INTO exams VALUES (1, 'JAMB'), (2, '<b>Bold</b> x<sup>2</sup> ' || " + p + ");\n";
   sql += "INSERT INTO subjects VALUES (10, 'Physics', 1), (11, " + p + ", 1);\n";

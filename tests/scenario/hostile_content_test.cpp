@@ -40,15 +40,6 @@ const std::vector<std::string> hostile = {
     R"~(<meta http-equiv="refresh" content="0;url=https://example.invalid/refresh">)~",
 };
 
-std::string sql_text(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') quoted += '\'';
-    quoted += c;
-  }
-  return quoted + "'";
-}
-
 // Every piece as an exam name (with a question, so it shows in the statistics), as a subject name, and in
 // the questions of one paper: in the question text, each option and the explanation.
 std::string hostile_bank() {
@@ -56,7 +47,7 @@ std::string hostile_bank() {
   sql += "INSERT INTO exams VALUES (1, 'JAMB');\n";
   sql += "INSERT INTO subjects VALUES (10, 'Physics', 1);\n";
   for (std::size_t i = 0; i < hostile.size(); ++i) {
-    const std::string text = sql_text(hostile[i]);
+    const std::string text = vexlora::test::sql_literal(hostile[i]);
     const std::string exam = std::to_string(100 + i);
     sql += "INSERT INTO exams VALUES (" + exam + ", " + text + ");\n";
     sql += "INSERT INTO subjects VALUES (" + std::to_string(20 + i) + ", " + text + ", 1);\n";

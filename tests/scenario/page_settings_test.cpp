@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scenario/scenario_shell.hpp"
+#include "scenario/setting_case.hpp"
 #include "support/bank_fixture.hpp"
 
 namespace {
@@ -22,22 +23,8 @@ using vexlora::scenario::ShellOptions;
 using AppChange = std::function<void(AppConfig&)>;
 
 template <typename Expected>
-struct Case {
-  std::string name;
-  AppChange change;  // none: the build's own configuration
-  Expected expected;
-};
-
-// The case's name stands for it in test output.
-template <typename Expected>
-void PrintTo(const Case<Expected>& c, std::ostream* out) {
-  *out << c.name;
-}
-
-template <typename Expected>
-std::string case_name(const testing::TestParamInfo<Case<Expected>>& info) {
-  return info.param.name;
-}
+using Case = vexlora::scenario::SettingCase<AppConfig, Expected>;
+using vexlora::scenario::case_name;
 
 const std::string bank_sql = std::string(vexlora::test::standard_schema_sql) + R"sql(
 INSERT INTO exams VALUES (1, 'JAMB');
@@ -76,7 +63,7 @@ TEST_P(FrozenPrototype, IsFrozenBeforeThePageAndThePageStillBoots) {
 INSTANTIATE_TEST_SUITE_P(Settings, FrozenPrototype,
                          testing::Values(Case<bool>{"AsBuilt", nullptr, false},
                                          Case<bool>{"Frozen", [](AppConfig& c) { c.freeze_prototype = true; }, true}),
-                         case_name<bool>);
+                         case_name);
 
 struct Hashes {
   bool hash_in_policy;
@@ -106,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, PolicyHashes,
                                          Case<Hashes>{"WithoutHashes",
                                                       [](AppConfig& c) { c.add_hashes_to_policy = false; },
                                                       {false, true}}),
-                         case_name<Hashes>);
+                         case_name);
 
 // Every header of the responses to the page, the style sheet and a path that names no file, as fetch sees
 // them (names in lower case, in the order the web view lists them).
@@ -175,6 +162,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case<Answers>{"AllowedAndDenied",
                       [](AppConfig& c) { c.capabilities = {"shell:allow-open", "shell:deny-open"}; },
                       {open_refused, message_refused}}),
-    case_name<Answers>);
+    case_name);
 
 }  // namespace

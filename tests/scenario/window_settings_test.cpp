@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scenario/scenario_shell.hpp"
+#include "scenario/setting_case.hpp"
 #include "scenario/test_environment.hpp"
 #include "scenario/x_properties.hpp"
 
@@ -30,24 +31,9 @@ ShellOptions changing_window(const WindowChange& change) {
   }};
 }
 
-// A case of a table: its name, the change (none: the build's own configuration) and what it should give.
 template <typename Expected>
-struct Case {
-  std::string name;
-  WindowChange change;
-  Expected expected;
-};
-
-// The case's name stands for it in test output.
-template <typename Expected>
-void PrintTo(const Case<Expected>& c, std::ostream* out) {
-  *out << c.name;
-}
-
-template <typename Expected>
-std::string case_name(const testing::TestParamInfo<Case<Expected>>& info) {
-  return info.param.name;
-}
+using Case = vexlora::scenario::SettingCase<WindowConfig, Expected>;
+using vexlora::scenario::case_name;
 
 // _MOTIF_WM_HINTS functions: 1 is "all", further bits are what the window manager should not offer.
 constexpr unsigned long all = 0x01, minimize = 0x08, maximize = 0x10, close = 0x20;
@@ -78,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                                              w.closable = false;
                                            },
                                            all | minimize | maximize | close}),
-    case_name<std::optional<unsigned long>>);
+    case_name);
 
 class DropSite : public testing::TestWithParam<Case<bool>> {};
 
@@ -93,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, DropSite,
                          testing::Values(Case<bool>{"AsBuilt", nullptr, true},
                                          Case<bool>{"Disabled", [](WindowConfig& w) { w.drag_drop_enabled = false; },
                                                     false}),
-                         case_name<bool>);
+                         case_name);
 
 // A key press as the display would deliver it to the window.
 void press(GtkWindow* window, guint keyval, GdkModifierType state) {
@@ -172,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, Theme,
                          testing::Values(Case<bool>{"AsBuilt", nullptr, false},
                                          Case<bool>{"Dark", [](WindowConfig& w) { w.theme = "dark"; }, true},
                                          Case<bool>{"Light", [](WindowConfig& w) { w.theme = "light"; }, false}),
-                         case_name<bool>);
+                         case_name);
 
 struct Background {
   std::string colour;  // as the view reports it, "r g b a" in 0..255
@@ -214,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                            w.background_color = "#204060";
                          },
                          {"0 0 0 0", true}}),
-    case_name<Background>);
+    case_name);
 
 class WindowClass : public testing::TestWithParam<Case<std::string>> {};
 
@@ -235,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, WindowClass,
                                          Case<std::string>{"Configured",
                                                            [](WindowConfig& w) { w.window_classname = "CbtTutor"; },
                                                            "CbtTutor"}),
-                         case_name<std::string>);
+                         case_name);
 
 std::string base_data_directory(ScenarioShell& shell) {
   WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(shell.app().web_context.get());

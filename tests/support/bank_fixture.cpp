@@ -9,6 +9,15 @@
 
 namespace vexlora::test {
 
+std::string sql_literal(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') quoted += '\'';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
 std::expected<void, std::string> make_bank(const std::string& path, std::string_view sql) {
   for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
     std::error_code ignored;

@@ -44,6 +44,9 @@ CREATE TABLE questions (question_id, question_text, option_a, option_b, option_c
                         correct_option, explanation, subject_id, exam_year, exam_id);
 )sql";
 
+// `text` as an SQL string literal.
+std::string sql_literal(std::string_view text);
+
 // Writes a new bank at `path` (removing any old file there first) by running `sql` on it.
 std::expected<void, std::string> make_bank(const std::string& path, std::string_view sql);
 
