@@ -3,8 +3,8 @@
 //   bare_window PAGE_BYTES
 //
 // A GTK window of 1200x800 with a web view that loads one static HTML page of exactly PAGE_BYTES bytes from
-// a custom scheme. Prints "ready <ns>" (ready_signal.hpp) when the load has finished and closes its window
-// when standard input ends.
+// a custom scheme, rendered as the program renders its page (no hardware acceleration). Prints "ready <ns>"
+// (ready_signal.hpp) when the load has finished and closes its window when standard input ends.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -85,7 +85,11 @@ int main(int argc, char** argv) {
 
   WebKitWebContext* context = webkit_web_context_new();
   webkit_web_context_register_uri_scheme(context, scheme, on_request, const_cast<std::string*>(&page), nullptr);
-  GtkWidget* view = webkit_web_view_new_with_context(context);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+  g_object_unref(settings);
   g_object_unref(context);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load), nullptr);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_failed), nullptr);
