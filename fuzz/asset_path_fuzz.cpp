@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string key = shell::asset_key(path);
   check_key(path, key);
 
-  const shell::AssetResponse response = shell::serve_asset(table().provider(), policy, path);
+  const shell::AssetResponse response = shell::serve_asset(table().provider(), shell::PagePolicy{policy}, path);
   if (!response.found) fault("a request went unanswered", path, "");
   const File* file = good_file(response.key);
   if (file == nullptr) fault("answered from no stored file that decodes", path, response.key);
