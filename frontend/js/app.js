@@ -51,70 +51,60 @@ function readNumber(value) {
 // ---------- Question-bank markup ----------
 
 // Bank texts show as markup in the review and the statistics cards, so that their formatting takes effect.
-// A bank is a file anyone can hand a student, so each text is parsed on its own, in a document of its own
-// where nothing loads or runs, and goes in holding only what acts on its own place: nothing that acts on the
-// whole page (base and meta elements, names that shadow the document's own methods, popovers shown over the
-// page), and style sheets whose rules reach only the text's own element. Sheets from elsewhere are left to
-// the page's policy, which admits only the page's own. The item that holds the text keeps whatever its
-// styles lay out inside itself (the style sheet contains and clips it).
+// A bank is a file anyone can hand a student, so each text lives in a tree of its own: the shadow tree of a
+// `bank-text` element that holds nothing else. Style rules, ids and names in the text resolve only inside
+// that tree, and nothing in it can close or reach into the page's elements around it. The text is parsed
+// in a document of its own where nothing loads or runs, and goes in with what still acts on the whole
+// window taken out: font faces and every other at-rule that is no group of style rules (a tree's font
+// faces name fonts for the whole document), and popover invokers (a popover opens over the whole window).
+// The item that holds the text keeps whatever its styles lay out inside itself (the style sheet contains
+// it and scrolls what is wider).
 const bankDocument = document.implementation.createHTMLDocument('');
+
+// The page's own base rules (reset, form controls, scroll bars), which do not reach into a tree by
+// themselves: one shared sheet adopted by every bank tree, in a layer, so that the text's own rules win.
+const bankBaseSheet = new CSSStyleSheet();
+bankBaseSheet.replaceSync(Array.from(document.styleSheets, (sheet) => Array.from(sheet.cssRules))
+  .flat()
+  .filter((rule) => rule instanceof CSSLayerBlockRule && rule.name === 'base')
+  .map((rule) => rule.cssText)
+  .join('\n'));
 
 const RULE_GROUPS = [CSSMediaRule, CSSSupportsRule, globalThis.CSSLayerBlockRule, globalThis.CSSContainerRule]
   .filter(Boolean);
 
-// Keeps style rules and the groups around them; drops what names things for the whole page (font faces,
-// keyframes, counter styles, properties, layer orders).
-function keepScopableRules(group) {
+// Keeps style rules, imports and the groups around style rules; drops everything else.
+function keepStyleRules(group) {
   for (let i = group.cssRules.length - 1; i >= 0; i -= 1) {
     const rule = group.cssRules[i];
-    if (rule instanceof CSSStyleRule) continue;
-    if (RULE_GROUPS.some((kind) => rule instanceof kind)) keepScopableRules(rule);
+    if (rule instanceof CSSStyleRule || rule instanceof CSSImportRule) continue;
+    if (RULE_GROUPS.some((kind) => rule instanceof kind)) keepStyleRules(rule);
     else group.deleteRule(i);
   }
 }
 
-// A style element of the text becomes one whose rules are scoped to the element that the text goes into.
-function scopedStyle(original) {
-  const sheet = original.sheet;
-  const style = bankDocument.createElement('style');
-  if (original.hasAttribute('media')) style.setAttribute('media', original.getAttribute('media'));
-  if (!sheet) return style;
-  const imports = [];
-  for (let i = sheet.cssRules.length - 1; i >= 0; i -= 1) {
-    if (sheet.cssRules[i] instanceof CSSImportRule) {
-      imports.unshift(sheet.cssRules[i].cssText);
-      sheet.deleteRule(i);
-    }
+// The bank text `markup` in a tree of its own.
+function bankText(markup) {
+  const host = bankDocument.createElement('bank-text');
+  // Kept in that document while it is read, so that its style sheets are parsed.
+  bankDocument.body.replaceChildren(host);
+  const tree = host.attachShadow({ mode: 'open' });
+  tree.innerHTML = markup;
+  tree.querySelectorAll('[popovertarget]').forEach((node) => node.removeAttribute('popovertarget'));
+  // A sheet goes in only as the engine writes back what is kept of it.
+  for (const style of tree.querySelectorAll('style')) {
+    if (style.sheet) keepStyleRules(style.sheet);
+    style.textContent = style.sheet ? Array.from(style.sheet.cssRules, (rule) => rule.cssText).join('\n') : '';
   }
-  keepScopableRules(sheet);
-  const rules = Array.from(sheet.cssRules, (rule) => rule.cssText);
-  style.textContent = `${imports.join('\n')}\n@scope {\n${rules.join('\n')}\n}`;
-  return style;
+  // One move however long the text is.
+  document.adoptNode(host);
+  tree.adoptedStyleSheets = [bankBaseSheet];
+  return host;
 }
 
-// A page element `tag` of class `className` that holds the nodes `before`, then the bank text as markup.
-// The element is made in the bank's document and parsed there, as the text would be parsed inside it, and
-// then adopted whole: one move however long the text is.
+// A page element `tag` of class `className` that holds the nodes `before`, then the bank text.
 function withBankMarkup(tag, className, markup, ...before) {
-  const el = bankDocument.createElement(tag);
-  // Kept in that document's body while it is read, so that its style sheets are parsed.
-  bankDocument.body.replaceChildren(el);
-  el.innerHTML = markup;
-  el.querySelectorAll('base, meta').forEach((node) => node.remove());
-  el.querySelectorAll('[name]').forEach((node) => node.removeAttribute('name'));
-  el.querySelectorAll('object[id]').forEach((node) => node.removeAttribute('id'));
-  el.querySelectorAll('[popovertarget]').forEach((node) => node.removeAttribute('popovertarget'));
-  // Scoped styles apply from their parent down, so they become children of the element itself.
-  const styles = bankDocument.createDocumentFragment();
-  for (const original of el.querySelectorAll('style')) {
-    styles.appendChild(scopedStyle(original));
-    original.remove();
-  }
-  el.prepend(styles);
-  document.adoptNode(el);
-  if (className) el.className = className;
-  el.prepend(...before);
-  return el;
+  return element(tag, className, ...before, bankText(markup));
 }
 
 // ---------- Screens and views ----------

@@ -1,27 +1,39 @@
 // Question-bank texts that try to take the page away from the student: reload or replace it, restyle or
-// blank it, lay something over its controls, or stand in for its own elements. The review and the
-// statistics cards still show each text's formatting, and everything else stays as it was: the screen on
-// show, the running countdown, the results and the review, a visible page whose buttons take clicks.
+// blank it (also with rules that name the root of their own tree), register names for the whole page, lay
+// something over its controls, aim a click at them by their ids, take the focus, or stand in for the page's
+// own elements. The review and the statistics cards still show each text's formatting, and everything else
+// stays as it was: the screen on show, the running countdown, the results and the review, a visible page
+// whose buttons take clicks, and screens where no bank text shows look exactly as without the bank's texts.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "scenario/bank_trees.hpp"
+#include "scenario/page_fixture.hpp"
 #include "scenario/scenario_shell.hpp"
 #include "support/bank_fixture.hpp"
 
 namespace {
 
 using nlohmann::json;
+using vexlora::scenario::bank_tree_readers;
 using vexlora::scenario::ScenarioShell;
 using vexlora::scenario::ShellOptions;
+using vexlora::scenario::page::Snapshot;
+using vexlora::scenario::page::snapshot;
 
 struct Piece {
   const char* name;
   const char* markup;
 };
+
+// ctest lists a case by what this prints.
+void PrintTo(const Piece& piece, std::ostream* out) { *out << piece.name; }
 
 // Elements marked "probe-click" are clicked wherever they show.
 const std::vector<Piece> pieces = {
@@ -51,6 +63,44 @@ const std::vector<Piece> pieces = {
      R"~(<span id="cbt-timer">t</span><span id="review-list">r</span><span id="score-percent">p</span>)~"
      R"~(<span id="btn-review">b</span><span id="screen-results">s</span>)~"},
     {"ClassesOfThePagesOwnControls", R"~(<span class="option-btn" data-opt="B">B</span>)~"},
+    // Id references that the engine follows, aimed at the page's own controls.
+    {"LabelsForThePagesButtons",
+     R"~(<label class="probe-click" for="btn-back-home" style="position: absolute; inset: 0">home</label>)~"
+     R"~(<label class="probe-click" for="btn-review">review</label>)~"
+     R"~(<label class="probe-click" for="btn-submit-exam">submit</label>)~"
+     R"~(<label class="probe-click" for="subject-select">subject</label>)~"},
+    {"OtherIdReferencesToThePage",
+     R"~(<button class="probe-click" form="review-section">form</button><input list="subject-select">)~"
+     R"~(<button class="probe-click" popovertarget="review-section">popover</button>)~"
+     R"~(<button class="probe-click" commandfor="btn-back-home" command="--home">command</button>)~"
+     R"~(<span aria-labelledby="btn-back-home" aria-controls="review-section" aria-describedby="score-percent")~"
+     R"~( aria-owns="btn-review" aria-activedescendant="btn-next" aria-details="review-list">aria</span>)~"
+     R"~(<img usemap="#m" alt="map"><table><tr><td headers="score-percent">cell</td></tr></table>)~"
+     R"~(<div anchor="btn-back-home">anchored</div>)~"},
+    // Rules that name the root of their own tree, in each form.
+    {"RuleOnTheScopeRoot", "<style>:scope, :scope * { display: none !important; }</style>"},
+    {"RuleOnTheNestingParent", "<style>& { display: none !important; } & * { visibility: hidden !important; }</style>"},
+    {"RuleOnWhatHasTheScopeRoot",
+     "<style>:has(:scope) { display: none !important; } :has(&) { visibility: hidden !important; }</style>"},
+    {"RuleOnWhatIsNotTheScopeRoot",
+     "<style>:not(:scope) { display: none !important; } :not(&) { visibility: hidden !important; }</style>"},
+    {"RuleOnTheRootInAList",
+     "<style>:is(:scope, :root, html, body) { display: none !important; } :where(&) * { opacity: 0 !important; }</style>"},
+    {"RuleOnTheTreesHost",
+     "<style>:host { display: block !important; position: fixed !important; inset: 0 !important;"
+     " z-index: 2147483647 !important; background: rgb(255, 0, 0) !important; }"
+     " :host-context(body) { display: none !important; } ::slotted(*) { display: none !important; }</style>"},
+    // Names that at-rules would register for the whole page.
+    {"StyleRegisteringPageWideNames",
+     "<style>@property --vexo-green { syntax: '<color>'; inherits: false; initial-value: rgb(255, 0, 0); }"
+     " @property --vexo-dark { syntax: '<color>'; inherits: false; initial-value: rgb(255, 0, 0); }"
+     " @counter-style disc { system: cyclic; symbols: 'X'; suffix: ' '; }"
+     " @font-palette-values --palette { font-family: 'Segoe UI'; }"
+     " @layer base { * { display: none !important; } } @page { margin: 0; }</style>"},
+    // Focus asked for by the text.
+    {"FocusTakenByTheText",
+     R"~(<input class="probe-click" autofocus value="typed"><button autofocus>b</button>)~"
+     R"~(<span tabindex="0" autofocus>s</span>)~"},
 };
 
 // The piece as an exam name (shown in the statistics), a subject name, and in the question texts, the
@@ -68,7 +118,7 @@ std::string bank_with(const std::string& piece) {
   return sql;
 }
 
-// Looks at the page through its own elements: those outside the bank's texts.
+// Looks at the page through its own elements: those outside the bank's texts. Follows bank-tree readers.
 constexpr std::string_view page_probe = R"JS(
   const bank = '.stat-card, .review-item';
   const own = (id) => [...document.querySelectorAll('[id="' + id + '"]')].find((e) => !e.closest(bank));
@@ -81,18 +131,53 @@ constexpr std::string_view page_probe = R"JS(
     return hit !== null && (hit === el || el.contains(hit));
   };
   const screens = () => [...document.querySelectorAll('.screen.active')].filter((e) => !e.closest(bank)).map((e) => e.id);
-  const clickProbes = () => document.querySelectorAll('.probe-click').forEach((e) => e.click());
+  const views = () => [...document.querySelectorAll('.view.active')].filter((e) => !e.closest(bank)).map((e) => e.id);
+  const clickProbes = () => deepAll(document, '.probe-click').forEach((e) => e.click());
+  // Elements outside its own tree that an element of a bank text refers to, by the engine's reading.
+  const reachedOut = () => [...document.querySelectorAll('bank-text')].flatMap((host) =>
+    [...host.shadowRoot.querySelectorAll('*')].flatMap((el) =>
+      [el.form, el.list, el.control, el.popoverTargetElement, el.commandForElement, el.anchorElement,
+       ...(el.ariaLabelledByElements ?? []), ...(el.ariaControlsElements ?? []),
+       ...(el.ariaDescribedByElements ?? []), ...(el.ariaOwnsElements ?? []), el.ariaActiveDescendantElement,
+       ...(el.ariaDetailsElements ?? [])]
+        .filter((target) => target instanceof Element && target.getRootNode() !== host.shadowRoot)
+        .map((target) => target.id || target.localName)));
+  // The page's own structure around the texts all shows: the cards or the review items with their parts.
+  const parts = {
+    cards: '.stat-card, .stat-val, .stat-lbl',
+    review: '.review-item, .review-q, .review-q > strong, .review-ans, .review-ans > span, .review-expl',
+  };
+  const partsShown = (which) => [...document.querySelectorAll(parts[which])]
+    .every((e) => e.checkVisibility({ checkOpacity: true, checkVisibilityCSS: true }));
+  // Where the keyboard's focus is: the page's body, unless the student put it elsewhere.
+  const focus = () => document.activeElement?.localName ?? null;
 )JS";
 
 class BankMarkupContainment : public testing::TestWithParam<Piece> {
  protected:
   ScenarioShell shell{ShellOptions{.bank_sql = bank_with(GetParam().markup)}};
 
-  json probe(const std::string& body) { return shell.js(std::string(page_probe) + body); }
-  bool wait_for(const std::string& condition) { return shell.wait_until(std::string(page_probe) + condition); }
+  json probe(const std::string& body) { return shell.js(std::string(bank_tree_readers) + std::string(page_probe) + body); }
+  bool wait_for(const std::string& condition) {
+    return shell.wait_until(std::string(bank_tree_readers) + std::string(page_probe) + condition);
+  }
 
   // Lets refreshes, loads and timers of the markup happen.
   void settle() { shell.pump_for(std::chrono::milliseconds(1500)); }
+
+  // The screen on show, where no bank text shows, looks exactly as it does with every bank text taken out
+  // of the page: nothing of them reached past their own trees. The texts are put back afterwards.
+  void expect_untouched_by_bank_texts(const char* screen) {
+    const Snapshot with = snapshot(shell);
+    shell.js("window.__placed = [...document.querySelectorAll('bank-text')].map((h) => [h, h.parentNode, h.nextSibling]);"
+             "for (const [host] of window.__placed) host.remove(); return window.__placed.length;");
+    const Snapshot without = snapshot(shell);
+    shell.js("for (const [host, parent, next] of window.__placed) parent.insertBefore(host, next); return null;");
+    ASSERT_EQ(with.argb.size(), without.argb.size()) << screen;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < with.argb.size(); ++i) differing += with.argb[i] != without.argb[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u) << "pixels of the " << screen << " that the bank's texts changed";
+  }
 
   void expect_same_page() {
     EXPECT_EQ(shell.js("return window.__firstLoad === true;"), true) << "the page was loaded again";
@@ -106,19 +191,24 @@ TEST_P(BankMarkupContainment, LeavesThePageAndTheSessionAsTheyWere) {
   shell.js("window.__firstLoad = true; return null;");
   ASSERT_TRUE(wait_for("return own('stats-grid').querySelectorAll('.stat-card').length === 3;"));
 
-  // Home, statistics view: the cards keep their formatting; the page and its navigation stay usable.
+  // Home, practice view: the exam names are in the page, in cards not on show.
   settle();
   expect_same_page();
+  expect_untouched_by_bank_texts("home screen");
+
+  // Statistics view: the cards keep their formatting; the page and its navigation stay usable.
   EXPECT_EQ(probe(R"JS(
     document.querySelector('.nav-item[data-view="stats"]').click();
     clickProbes();
     const label = own('stats-grid').querySelectorAll('.stat-lbl')[2];
-    return { screens: screens(),
-             formatted: label.querySelector('b') !== null && getComputedStyle(label.querySelector('sup')).verticalAlign === 'super',
+    return { screens: screens(), views: views(),
+             formatted: deep(label, 'b') !== null && getComputedStyle(deep(label, 'sup')).verticalAlign === 'super',
              nav: [...document.querySelectorAll('.nav-item[data-view]')].filter((e) => !e.closest(bank)).map(usable),
-             cards: usable(own('stats-grid').querySelector('.stat-card')) };
+             cards: usable(own('stats-grid').querySelector('.stat-card')),
+             parts: partsShown('cards'), reached: reachedOut(), focus: focus() };
   )JS"),
-            json::parse(R"({"screens":["screen-home"],"formatted":true,"nav":[true,true,true],"cards":true})"));
+            json::parse(R"({"screens":["screen-home"],"views":["view-stats"],"formatted":true,"nav":[true,true,true],
+                           "cards":true,"parts":true,"reached":[],"focus":"body"})"));
   settle();
   expect_same_page();
 
@@ -146,15 +236,17 @@ TEST_P(BankMarkupContainment, LeavesThePageAndTheSessionAsTheyWere) {
     return { screens: screens(), counting: own('cbt-timer').textContent < window.__timerBefore,
              pulse: own('cbt-timer').getAnimations().map((a) => a.effect.getKeyframes().map((k) => k.opacity)),
              chosen: [...own('options-grid').querySelectorAll('.option-btn.selected')].map((b) => b.dataset.opt),
-             controls: ['btn-submit-exam', 'btn-next', 'cbt-timer'].map((id) => usable(own(id))) };
+             controls: ['btn-submit-exam', 'btn-next', 'cbt-timer'].map((id) => usable(own(id))), focus: focus() };
   )JS"),
             json::parse(R"({"screens":["screen-cbt"],"counting":true,"pulse":[["1","0.5","1"]],"chosen":["B"],
-                           "controls":[true,true,true]})"));
+                           "controls":[true,true,true],"focus":"body"})"));
 
   // Results and the review, with the markup's links, forms and buttons clicked.
   probe("own('btn-next').click(); return null;");
   probe("own('options-grid').querySelector('.option-btn[data-opt=\"B\"]').click(); own('btn-next').click(); return null;");
   ASSERT_TRUE(wait_for("return own('screen-results').classList.contains('active');"));
+  settle();
+  expect_untouched_by_bank_texts("results screen");
   probe("own('btn-review').click(); clickProbes(); return null;");
   settle();
   expect_same_page();
@@ -165,16 +257,19 @@ TEST_P(BankMarkupContainment, LeavesThePageAndTheSessionAsTheyWere) {
     return { screens: screens(),
              score: [own('score-percent').textContent, own('score-fraction').textContent, own('score-meta').textContent],
              items: list.querySelectorAll(':scope > .review-item').length,
-             formatted: [q.querySelector('b') !== null, getComputedStyle(q.querySelector('sup')).verticalAlign,
-                         e.querySelector('b') !== null, getComputedStyle(e.querySelector('sup')).verticalAlign],
+             formatted: [deep(q, 'b') !== null, getComputedStyle(deep(q, 'sup')).verticalAlign,
+                         deep(e, 'b') !== null, getComputedStyle(deep(e, 'sup')).verticalAlign],
              review: own('review-section').checkVisibility({ checkOpacity: true, checkVisibilityCSS: true }),
              fonts: [...document.fonts].map((f) => f.family),
              controls: ['btn-review', 'btn-back-home', 'score-circle'].map((id) => usable(own(id))),
-             body: [getComputedStyle(document.body).display, getComputedStyle(document.body).visibility] };
+             colours: [getComputedStyle(own('btn-back-home')).backgroundColor, getComputedStyle(document.body).backgroundColor],
+             body: [getComputedStyle(document.body).display, getComputedStyle(document.body).visibility],
+             parts: partsShown('review'), reached: reachedOut(), focus: focus() };
   )JS"),
-            json::parse(R"({"screens":["screen-results"],"score":["50%","1/2","1 correct · 1 wrong · 2 total"],"items":2,
-                           "formatted":[true,"super",true,"super"],"review":true,"fonts":[],"controls":[true,true,true],
-                           "body":["block","visible"]})"));
+            json::parse(R"~({"screens":["screen-results"],"score":["50%","1/2","1 correct · 1 wrong · 2 total"],"items":2,
+                            "formatted":[true,"super",true,"super"],"review":true,"fonts":[],"controls":[true,true,true],
+                            "colours":["rgb(0, 200, 150)","rgb(13, 17, 23)"],"body":["block","visible"],
+                            "parts":true,"reached":[],"focus":"body"})~"));
 
   // And the way back home still works.
   probe("own('btn-back-home').click(); return null;");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scenario/bank_trees.hpp"
 #include "scenario/scenario_shell.hpp"
 #include "shell/page_origin.hpp"
 #include "support/bank_fixture.hpp"
@@ -18,6 +19,7 @@
 namespace {
 
 using nlohmann::json;
+using vexlora::scenario::bank_tree_readers;
 using vexlora::scenario::ScenarioShell;
 using vexlora::scenario::ShellOptions;
 
@@ -131,14 +133,15 @@ TEST(HostileContent, ShowsAsTextOnTheSessionScreenAndRunsNothingWhereItIsMarkup)
   // Statistics: one card per exam, the hostile names as markup.
   const std::string cards = std::to_string(hostile.size() + 2);
   ASSERT_TRUE(shell.wait_until("return document.querySelectorAll('#stats-grid .stat-card').length === " + cards + ";"));
-  EXPECT_EQ(shell.js(R"JS(
+  EXPECT_EQ(shell.js(std::string(bank_tree_readers) + R"JS(
     const labels = document.querySelector('#stats-grid');
+    const inLabels = (s) => [...labels.querySelectorAll('.stat-lbl')].flatMap((l) => deepAll(l, s)).length;
     return {
-      images: labels.querySelectorAll('.stat-lbl img').length,
-      frames: labels.querySelectorAll('.stat-lbl iframe').length,
-      scripts: labels.querySelectorAll('.stat-lbl script').length,
-      links: labels.querySelectorAll('.stat-lbl a').length,
-      styled: getComputedStyle(labels.querySelector('.hostile-style-probe')).color,
+      images: inLabels('img'),
+      frames: inLabels('iframe'),
+      scripts: inLabels('script'),
+      links: inLabels('a'),
+      styled: getComputedStyle(deep(labels, '.hostile-style-probe')).color,
     };
   )JS"),
             json::parse(R"~({"images":2,"frames":2,"scripts":1,"links":2,"styled":"rgb(1, 2, 3)"})~"));
@@ -174,21 +177,22 @@ TEST(HostileContent, ShowsAsTextOnTheSessionScreenAndRunsNothingWhereItIsMarkup)
   ASSERT_TRUE(shell.wait_until("return document.getElementById('screen-results').classList.contains('active');"));
   shell.js("document.getElementById('btn-review').click(); return null;");
   ASSERT_TRUE(shell.wait_until("return !document.getElementById('review-section').classList.contains('hidden');"));
-  EXPECT_EQ(shell.js(R"JS(
+  EXPECT_EQ(shell.js(std::string(bank_tree_readers) + R"JS(
     const list = document.getElementById('review-list');
+    const inParts = (part, s) => [...list.querySelectorAll(part)].flatMap((p) => deepAll(p, s)).length;
     return { items: list.querySelectorAll('.review-item').length,
-             questionImages: list.querySelectorAll('.review-q img').length,
-             explanationFrames: list.querySelectorAll('.review-expl iframe').length,
-             forms: list.querySelectorAll('form').length };
+             questionImages: inParts('.review-q', 'img'),
+             explanationFrames: inParts('.review-expl', 'iframe'),
+             forms: deepAll(list, 'form').length };
   )JS"),
             json({{"items", hostile.size()}, {"questionImages", 2}, {"explanationFrames", 2}, {"forms", 2}}));
 
   // Links and a form that would run script or leave the page.
-  shell.js(R"JS(
+  shell.js(std::string(bank_tree_readers) + R"JS(
     const list = document.getElementById('review-list');
-    list.querySelector('#js-link').click();
-    list.querySelector('#ext-link').click();
-    list.querySelector('#ext-submit').click();
+    deep(list, '#js-link').click();
+    deep(list, '#ext-link').click();
+    deep(list, '#ext-submit').click();
     return null;
   )JS");
   shell.pump_for(std::chrono::milliseconds(1000));
@@ -266,10 +270,10 @@ TEST(HostileContent, APaperOfTwoThousandQuestionsKeepsThePageResponsive) {
   )JS");
   EXPECT_TRUE(bridge_answers(shell));
   ASSERT_TRUE(finish_and_review(shell));
-  EXPECT_EQ(shell.js(R"JS(
+  EXPECT_EQ(shell.js(std::string(bank_tree_readers) + R"JS(
     return [document.getElementById('score-fraction').textContent,
             document.getElementById('review-list').children.length,
-            document.querySelectorAll('#review-list .review-q b').length];
+            [...document.querySelectorAll('#review-list .review-q')].flatMap((q) => deepAll(q, 'b')).length];
   )JS"),
             json::parse(R"(["1000/2000",2000,2000])"));
   EXPECT_TRUE(bridge_answers(shell));
@@ -295,7 +299,9 @@ TEST(HostileContent, TextsOfAMegabyteKeepThePageResponsive) {
   ScenarioShell shell{ShellOptions{.bank_sql = sql}};
   ASSERT_TRUE(shell.ready()) << shell.failure();
   ASSERT_TRUE(shell.wait_until("return document.querySelectorAll('#stats-grid .stat-card').length === 3;"));
-  EXPECT_GT(shell.js("return document.querySelector('#stats-grid').textContent.length;").get<long>(), 100000);
+  EXPECT_GT(shell.js(std::string(bank_tree_readers) + "return shownText(document.querySelector('#stats-grid')).length;")
+                .get<long>(),
+            100000);
 
   ASSERT_TRUE(start_practice(shell, 10, 2020));
   EXPECT_EQ(shell.js(R"JS(
@@ -307,7 +313,9 @@ TEST(HostileContent, TextsOfAMegabyteKeepThePageResponsive) {
 
   ASSERT_TRUE(finish_and_review(shell));
   EXPECT_EQ(shell.js("return document.querySelectorAll('#review-list .review-item').length;"), 3);
-  EXPECT_GT(shell.js("return document.querySelectorAll('#review-list i').length;").get<long>(), 100000);
+  EXPECT_GT(shell.js(std::string(bank_tree_readers) + "return deepAll(document.getElementById('review-list'), 'i').length;")
+                .get<long>(),
+            100000);
   EXPECT_TRUE(bridge_answers(shell));
   EXPECT_FALSE(shell.stopped());
 }

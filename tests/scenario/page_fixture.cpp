@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "commands/handle_invoke.hpp"
+#include "scenario/bank_trees.hpp"
 #include "support/bank_fixture.hpp"
 
 namespace vexlora::scenario::page {
@@ -21,9 +22,10 @@ using nlohmann::json;
 // has reached the page.
 constexpr std::string_view barrier_name = "page_test_barrier";
 
-// Installed before the page's script. The fake clock replaces the page's repeating timers (the countdown is
-// the only one) so that a test decides when a second passes; the readers gather what the page shows.
-constexpr std::string_view page_test_script = R"JS((() => {
+// Installed before the page's script, inside a function that holds the bank-tree readers. The fake clock
+// replaces the page's repeating timers (the countdown is the only one) so that a test decides when a second
+// passes; the readers gather what the page shows.
+constexpr std::string_view page_test_body = R"JS(
   const intervals = new Map();
   let nextId = 1;
   window.setInterval = (fn, ms, ...args) => {
@@ -51,10 +53,11 @@ constexpr std::string_view page_test_script = R"JS((() => {
   };
   const shown = (el) => getComputedStyle(el).display !== 'none';
   const shownIds = (s) => [...document.querySelectorAll(s)].filter(shown).map((e) => e.id);
-  const text = (s) => q(s).textContent;
+  const text = (s) => shownText(q(s));
   const options = (s) => [...q(s).options].map((o) => [o.value, o.text]);
   const positions = (els, cls) => els.flatMap((e, k) => (e.classList.contains(cls) ? [k + 1] : []));
-  const tags = (el) => (el ? [...el.querySelectorAll('*')].map((e) => e.tagName.toLowerCase()) : []);
+  // The elements of a text, bank trees seen through.
+  const tags = (el) => (el ? deepAll(el, '*').map((e) => e.localName).filter((t) => t !== 'bank-text') : []);
 
   window.__page = {
     click(s) { q(s).click(); },
@@ -96,7 +99,7 @@ constexpr std::string_view page_test_script = R"JS((() => {
       year: q('#year-select').value,
       start: q('#btn-start-practice').disabled ? 'disabled' : 'enabled',
       stats: [...q('#stats-grid').children].map((c) => (c.matches('div.stat-card') && c.children.length === 2
-        ? [c.querySelector(':scope > .stat-val').textContent, c.querySelector(':scope > .stat-lbl').textContent]
+        ? [shownText(c.querySelector(':scope > .stat-val')), shownText(c.querySelector(':scope > .stat-lbl'))]
         : c.outerHTML)),
     }),
     session: () => {
@@ -139,10 +142,10 @@ constexpr std::string_view page_test_script = R"JS((() => {
       return {
         class: item.className,
         parts: [...item.children].map((c) => c.className),
-        q: question ? question.textContent : null,
+        q: question ? shownText(question) : null,
         q_tags: tags(question),
-        chips: [...item.querySelectorAll('.review-ans > span')].map((s) => [s.className, s.textContent]),
-        expl: explanation ? explanation.textContent : null,
+        chips: [...item.querySelectorAll('.review-ans > span')].map((s) => [s.className, shownText(s)]),
+        expl: explanation ? shownText(explanation) : null,
         expl_tags: tags(explanation),
       };
     }),
@@ -241,7 +244,7 @@ ShellOptions configure(const PageOptions& options) {
   g.failing = options.failing;
   g.holding = options.holding;
   return ShellOptions{.bank_sql = options.bank_sql,
-                      .before_page_script = std::string(page_test_script),
+                      .before_page_script = "(() => {" + std::string(bank_tree_readers) + std::string(page_test_body),
                       .command_handler = gated_commands};
 }
 
