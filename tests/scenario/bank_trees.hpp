@@ -13,8 +13,9 @@ inline constexpr std::string_view bank_tree_readers = R"JS(
   const deepAll = (root, selector) => [...root.querySelectorAll(selector),
     ...[...root.querySelectorAll('bank-text')].flatMap((host) => deepAll(host.shadowRoot, selector))];
   const deep = (root, selector) => deepAll(root, selector)[0] ?? null;
-  // The text of `node` as it shows: each bank tree's text in place of its host.
-  const shownText = (node) => (node.shadowRoot ? shownText(node.shadowRoot)
+  // The text of `node` as it shows: each bank tree's text in place of its host. (No element inside a
+  // bank tree has a tree of its own: nothing there can attach one.)
+  const shownText = (node) => (node.shadowRoot ? node.shadowRoot.textContent
     : node.nodeType === Node.TEXT_NODE ? node.data
     : [...node.childNodes].map(shownText).join(''));
 )JS";
