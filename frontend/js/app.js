@@ -22,10 +22,9 @@ const state = {
 let sessionSeq = 0;
 let runningSession = 0;
 
-// The page's own elements by id, taken before any question-bank text is in the page: bank markup may
-// carry ids of its own, and none of them may stand in for the page's.
-const pageElements = new Map(Array.from(document.querySelectorAll('[id]'), (el) => [el.id, el]));
-const $ = (id) => pageElements.get(id) ?? null;
+// Lookups in the page's own tree: question-bank markup lives in trees of its own (below), so its ids and
+// classes never answer them.
+const $ = (id) => document.getElementById(id);
 const qs = (selector, root = document) => root.querySelector(selector);
 
 // A failed command ends the action that made it, silently. Anything else is a
