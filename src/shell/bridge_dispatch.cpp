@@ -82,7 +82,7 @@ void handle_page_message(const BridgeEndpoint& bridge, std::string_view message,
                          WebViewRef webview, ReplySink reply) {
   auto request = read_page_message(message, bridge.invoke_key);
   if (!request) {
-    if (request.error().key_mismatch) log_dropped(request.error());
+    log_dropped(request.error());
     return;
   }
   auto once = std::make_shared<OnceReply>(OnceReply{std::move(reply)});

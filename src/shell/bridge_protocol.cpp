@@ -30,10 +30,18 @@ const json* member(const json& object, const char* name) {
 }
 
 std::unexpected<DroppedMessage> mismatch(std::string received) {
-  return std::unexpected(DroppedMessage{true, std::move(received)});
+  return std::unexpected(DroppedMessage{std::move(received)});
 }
 
-std::unexpected<DroppedMessage> not_ours() { return std::unexpected(DroppedMessage{false, {}}); }
+UnreadableRequest invalid(std::string_view why) { return UnreadableRequest{"invalid request: " + std::string(why)}; }
+
+// The text of a request's member, or why there is none.
+std::expected<const std::string*, std::string> text_member(const json& request, const char* name) {
+  const json* value = member(request, name);
+  if (!value) return std::unexpected(std::string("no `") + name + "`");
+  if (!value->is_string()) return std::unexpected(std::string("`") + name + "` is not a string");
+  return &value->get_ref<const std::string&>();
+}
 
 // The key of a message that does not parse as a whole, when it opens the message the way the bridge writes
 // it: {"key":"<key>",... The key is read as a JSON string on its own.
@@ -72,10 +80,10 @@ struct ParseFailure : nlohmann::json_sax<json> {
   }
 };
 
-std::string unreadable_reason(std::string_view message) {
+UnreadableRequest unreadable(std::string_view message) {
   ParseFailure failure;
   json::sax_parse(message, &failure);
-  return "invalid request: " + failure.reason;
+  return invalid(failure.reason);
 }
 
 }  // namespace
@@ -86,7 +94,7 @@ std::expected<BridgeRequest, DroppedMessage> read_page_message(std::string_view 
   if (parsed.is_discarded()) {
     auto key = leading_key(message);
     if (!key || !invoke_key_matches(invoke_key, *key)) return mismatch("none");
-    return UnreadableRequest{unreadable_reason(message)};
+    return unreadable(message);
   }
   if (!parsed.is_object()) return mismatch("none");
   const json* key = member(parsed, "key");
@@ -94,30 +102,26 @@ std::expected<BridgeRequest, DroppedMessage> read_page_message(std::string_view 
   if (!key->is_string()) return mismatch(shown(*key));
   if (!invoke_key_matches(invoke_key, key->get_ref<const std::string&>())) return mismatch(shown(*key));
 
-  const json* kind = member(parsed, "kind");
-  if (!kind || !kind->is_string()) return not_ours();
-  const auto& kind_text = kind->get_ref<const std::string&>();
+  auto kind = text_member(parsed, "kind");
+  if (!kind) return invalid(kind.error());
 
-  if (kind_text == "invoke") {
-    const json* cmd = member(parsed, "cmd");
-    if (!cmd || !cmd->is_string()) return not_ours();
-    InvokeRequest request{cmd->get_ref<const std::string&>(), json::object()};
+  if (**kind == "invoke") {
+    auto cmd = text_member(parsed, "cmd");
+    if (!cmd) return invalid(cmd.error());
+    InvokeRequest request{**cmd, json::object()};
     if (auto args = parsed.find("args"); args != parsed.end()) request.args = std::move(*args);
     return request;
   }
-  if (kind_text == "message-box") {
-    const json* style = member(parsed, "style");
-    const json* text = member(parsed, "text");
-    if (!style || !style->is_string() || !text || !text->is_string()) return not_ours();
-    MessageBoxRequest request{MessageBoxStyle::alert, text->get_ref<const std::string&>()};
-    const auto& style_text = style->get_ref<const std::string&>();
-    if (style_text == "confirm")
-      request.style = MessageBoxStyle::confirm;
-    else if (style_text != "alert")
-      return not_ours();
-    return request;
+  if (**kind == "message-box") {
+    auto style = text_member(parsed, "style");
+    if (!style) return invalid(style.error());
+    auto text = text_member(parsed, "text");
+    if (!text) return invalid(text.error());
+    if (**style == "alert") return MessageBoxRequest{MessageBoxStyle::alert, **text};
+    if (**style == "confirm") return MessageBoxRequest{MessageBoxStyle::confirm, **text};
+    return invalid("unknown `style`");
   }
-  return not_ours();
+  return invalid("unknown `kind`");
 }
 
 std::string reply_envelope(const Reply& reply) {

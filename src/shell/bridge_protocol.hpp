@@ -32,23 +32,24 @@ struct MessageBoxRequest {
   std::string text;
 };
 
-// A message that carries this run's key but whose text is no JSON that can be read (the page's serialiser
-// writes a lone surrogate as "\ud800"). It is still a call of the page's, so it gets an answer.
+// A message that carries this run's key but cannot be read as a request: its text is no JSON that can be
+// read (the page's serialiser writes a lone surrogate as "\ud800"), or it lacks a member of a request or
+// has one of the wrong type or value. Only the bridge knows the key, so it is still a call of the page's,
+// and it gets an answer.
 struct UnreadableRequest {
   std::string reason;  // the rejection text
 };
 
 using BridgeRequest = std::variant<InvokeRequest, MessageBoxRequest, UnreadableRequest>;
 
-// Why a message was dropped.
+// A message dropped because it does not carry this run's key.
 struct DroppedMessage {
-  bool key_mismatch = false;  // false: the key was right but the message was not one of ours
-  std::string received_key;   // for the log line: the key as received, quoted and shortened, or "none"
+  std::string received_key;  // for the log line: the key as received, quoted and shortened, or "none"
 };
 
-// Reads one message; never throws. A message whose key is missing or differs from `invoke_key` counts as a
-// key mismatch; one that is not JSON counts as one too, unless it opens with this run's key as the bridge
-// writes it (then it is an UnreadableRequest).
+// Reads one message; never throws. A message whose key is missing or differs from `invoke_key` is dropped;
+// so is one that is not JSON, unless it opens with this run's key as the bridge writes it. Every other
+// message with this run's key is a request, readable or not.
 std::expected<BridgeRequest, DroppedMessage> read_page_message(std::string_view message,
                                                                std::string_view invoke_key);
 

@@ -150,15 +150,20 @@ TEST_F(BridgeDispatch, AWrongKeyGetsNoReplyAndOneLineThatKeepsTheKeySecret) {
 }
 
 TEST_F(BridgeDispatch, AnUnreadableCallWithTheRightKeyIsRejectedOnceWithoutALogLine) {
-  testing::internal::CaptureStderr();
-  handle_page_message(bridge, R"({"key":")" + key + R"(","kind":"invoke","cmd":"get_exams","args":{"a":"\ud800"}})",
-                      own_page, WebViewRef{}, [this](std::string r) { replies.push_back(r); });
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  ASSERT_EQ(replies.size(), 1u);
-  const json reply = json::parse(replies[0]);
-  EXPECT_EQ(reply["ok"], false);
-  ASSERT_TRUE(reply["body"].is_string());
-  EXPECT_TRUE(reply["body"].get<std::string>().starts_with("invalid request: ")) << reply;
+  // Text that is no JSON, and JSON that is no request.
+  for (const std::string& text :
+       {R"({"key":")" + key + R"(","kind":"invoke","cmd":"get_exams","args":{"a":"\ud800"}})",
+        json{{"key", key}, {"cmd", "get_exams"}}.dump(), json{{"key", key}, {"kind", "invoke"}, {"cmd", 5}}.dump()}) {
+    replies.clear();
+    testing::internal::CaptureStderr();
+    handle_page_message(bridge, text, own_page, WebViewRef{}, [this](std::string r) { replies.push_back(r); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << text;
+    ASSERT_EQ(replies.size(), 1u) << text;
+    const json reply = json::parse(replies[0]);
+    EXPECT_EQ(reply["ok"], false) << text;
+    ASSERT_TRUE(reply["body"].is_string()) << text;
+    EXPECT_TRUE(reply["body"].get<std::string>().starts_with("invalid request: ")) << reply;
+  }
   EXPECT_TRUE(seen.app_calls.empty());
   EXPECT_TRUE(seen.boxes.empty());
 }

@@ -80,7 +80,6 @@ TEST(PageMessage, WithoutThisRunsKeyIsAMismatchShowingOnlyWhatWasReceived) {
   for (const auto& c : cases) {
     auto read = read_page_message(c.text, key);
     ASSERT_FALSE(read.has_value()) << c.text;
-    EXPECT_TRUE(read.error().key_mismatch) << c.text;
     EXPECT_EQ(read.error().received_key, c.shown) << c.text;
     if (c.text.find(key) == std::string::npos) {
       EXPECT_EQ(read.error().received_key.find(key), std::string::npos);
@@ -88,20 +87,31 @@ TEST(PageMessage, WithoutThisRunsKeyIsAMismatchShowingOnlyWhatWasReceived) {
   }
 }
 
-TEST(PageMessage, WithTheRightKeyButNotOursIsDroppedQuietly) {
-  const std::vector<json> bodies = {
-      {{"kind", "fetch"}},
-      {{"cmd", "get_exams"}},
-      {{"kind", "invoke"}},
-      {{"kind", "invoke"}, {"cmd", 5}},
-      {{"kind", "message-box"}, {"style", "prompt"}, {"text", "x"}},
-      {{"kind", "message-box"}, {"style", "alert"}},
-      {{"kind", "message-box"}, {"style", "alert"}, {"text", 3}},
+// A message with this run's key is the bridge's, even when it is no request: it is answered (rejected)
+// with what is wrong, so that the call settles.
+TEST(PageMessage, WithTheRightKeyButNoRequestIsARequestToReject) {
+  struct Case {
+    json body;
+    std::string reason;
   };
-  for (const auto& body : bodies) {
-    auto read = read_page_message(message(body), key);
-    ASSERT_FALSE(read.has_value()) << body.dump();
-    EXPECT_FALSE(read.error().key_mismatch) << body.dump();
+  const std::vector<Case> cases = {
+      {{{"cmd", "get_exams"}}, "no `kind`"},
+      {{{"kind", 5}, {"cmd", "get_exams"}}, "`kind` is not a string"},
+      {{{"kind", "fetch"}}, "unknown `kind`"},
+      {{{"kind", "invoke"}}, "no `cmd`"},
+      {{{"kind", "invoke"}, {"cmd", 5}}, "`cmd` is not a string"},
+      {{{"kind", "invoke"}, {"cmd", nullptr}}, "`cmd` is not a string"},
+      {{{"kind", "message-box"}, {"text", "x"}}, "no `style`"},
+      {{{"kind", "message-box"}, {"style", "prompt"}, {"text", "x"}}, "unknown `style`"},
+      {{{"kind", "message-box"}, {"style", "alert"}}, "no `text`"},
+      {{{"kind", "message-box"}, {"style", "alert"}, {"text", 3}}, "`text` is not a string"},
+  };
+  for (const auto& c : cases) {
+    auto read = read_page_message(message(c.body), key);
+    ASSERT_TRUE(read.has_value()) << c.body.dump();
+    const auto* unreadable = std::get_if<UnreadableRequest>(&*read);
+    ASSERT_NE(unreadable, nullptr) << c.body.dump();
+    EXPECT_EQ(unreadable->reason, "invalid request: " + c.reason) << c.body.dump();
   }
 }
 
@@ -137,7 +147,6 @@ TEST(PageMessage, WithTheRightKeyButUnreadableIsARequestToReject) {
         R"({"key":")" + key.substr(0, 31) + R"(\ud800","cmd":"x"})", R"({"key":")" + key, R"({"key":")" + key + "\\"}) {
     auto read = read_page_message(text, key);
     ASSERT_FALSE(read.has_value()) << text;
-    EXPECT_TRUE(read.error().key_mismatch) << text;
     EXPECT_EQ(read.error().received_key, "none") << text;
   }
 }
