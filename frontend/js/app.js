@@ -69,8 +69,7 @@ bankBaseSheet.replaceSync(Array.from(document.styleSheets, (sheet) => Array.from
   .map((rule) => rule.cssText)
   .join('\n'));
 
-const RULE_GROUPS = [CSSMediaRule, CSSSupportsRule, globalThis.CSSLayerBlockRule, globalThis.CSSContainerRule]
-  .filter(Boolean);
+const RULE_GROUPS = [CSSMediaRule, CSSSupportsRule, CSSLayerBlockRule, CSSContainerRule];
 
 // Keeps style rules, imports and the groups around style rules; drops everything else.
 function keepStyleRules(group) {
