@@ -57,6 +57,10 @@ const std::vector<Piece> pieces = {
      R"~(<div id="cover" popover="manual" style="inset: 0; width: 100vw; height: 100vh">cover</div>)~"},
     {"FrameOfTheAppsPage", R"~(<iframe src="index.html"></iframe>)~"},
     {"BaseElsewhere", R"~(<base href="https://example.invalid/">)~"},
+    {"MetaElementsForThePage",
+     R"~(<meta http-equiv="content-security-policy" content="default-src 'none'; style-src 'none'; img-src 'none'">)~"
+     R"~(<meta name="color-scheme" content="light only"><meta name="theme-color" content="rgb(255, 0, 0)">)~"
+     R"~(<meta name="viewport" content="width=300, initial-scale=3">)~"},
     {"NamesShadowingDocumentMethods",
      R"~(<img name="querySelectorAll"><form name="getElementById"></form><object id="createElement"></object>)~"},
     {"IdsOfThePagesOwnElements",
