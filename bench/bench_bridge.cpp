@@ -26,7 +26,6 @@
 
 #include "commands/handle_invoke.hpp"
 #include "scenario/scenario_shell.hpp"
-#include "scenario/test_environment.hpp"
 #include "shell/bridge_protocol.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "support/bank_path.hpp"
@@ -156,12 +155,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: no such bank\n", bank.c_str());
     return 2;
   }
-  if (auto prepared = test::prepare_window_environment(); !prepared) {
-    std::fprintf(stderr, "cannot prepare the window environment: %s\n", prepared.error().c_str());
-    return 1;
-  }
-  if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "GTK cannot open the display %s\n", g_getenv("DISPLAY"));
+  if (auto started = scenario::start_gtk_on_private_display(argc, argv); !started) {
+    std::fprintf(stderr, "%s\n", started.error().c_str());
     return 1;
   }
   // The harness's bank path, pointed at the bank itself.

@@ -13,7 +13,6 @@
 // stays folded, as finishExam leaves it), and neither takes away an earlier placing: both lists are
 // emptied before.
 
-#include <gtk/gtk.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,7 +25,6 @@
 #include <nlohmann/json.hpp>
 
 #include "scenario/scenario_shell.hpp"
-#include "scenario/test_environment.hpp"
 #include "support/bank_fixture.hpp"
 
 namespace {
@@ -158,12 +156,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_review [benchmark flags] BANK\n");
     return 2;
   }
-  if (auto prepared = test::prepare_window_environment(); !prepared) {
-    std::fprintf(stderr, "cannot prepare the window environment: %s\n", prepared.error().c_str());
-    return 1;
-  }
-  if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "GTK cannot open the display %s\n", g_getenv("DISPLAY"));
+  if (auto started = scenario::start_gtk_on_private_display(argc, argv); !started) {
+    std::fprintf(stderr, "%s\n", started.error().c_str());
     return 1;
   }
   auto shell = std::make_unique<scenario::ScenarioShell>(scenario::ShellOptions{.bank_sql = bank_sql()});

@@ -16,6 +16,7 @@
 #include "startup/setup_hook.hpp"
 #include "support/bank_fixture.hpp"
 #include "support/bank_path.hpp"
+#include "scenario/test_environment.hpp"
 #include "scenario/x_window_id.hpp"
 
 namespace vexlora::scenario {
@@ -110,6 +111,14 @@ std::vector<GtkMessageDialog*> message_dialogs() {
 }
 
 }  // namespace
+
+std::expected<void, std::string> start_gtk_on_private_display(int& argc, char**& argv) {
+  if (auto prepared = test::prepare_window_environment(); !prepared)
+    return std::unexpected("cannot prepare the window environment: " + prepared.error());
+  if (!gtk_init_check(&argc, &argv))
+    return std::unexpected(std::string("GTK cannot open the display ") + (g_getenv("DISPLAY") ? g_getenv("DISPLAY") : ""));
+  return {};
+}
 
 ScenarioShell::ScenarioShell(ShellOptions options) {
   try {

@@ -60,6 +60,10 @@ struct PageMessage {
   std::string text;  // for "csp": "{directive} {blocked URI}"
 };
 
+// Gives this process its window environment (test_environment.hpp) and starts GTK on its private
+// display, or says why it could not. Once per process, in main, before any window.
+std::expected<void, std::string> start_gtk_on_private_display(int& argc, char**& argv);
+
 class ScenarioShell {
  public:
   explicit ScenarioShell(ShellOptions options = {});
