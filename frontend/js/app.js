@@ -91,8 +91,9 @@ function bankText(markup) {
   tree.querySelectorAll('[popovertarget]').forEach((node) => node.removeAttribute('popovertarget'));
   // A sheet goes in only as the engine writes back what is kept of it.
   for (const style of tree.querySelectorAll('style')) {
-    if (style.sheet) keepStyleRules(style.sheet);
-    style.textContent = style.sheet ? Array.from(style.sheet.cssRules, (rule) => rule.cssText).join('\n') : '';
+    const { sheet } = style;
+    if (sheet) keepStyleRules(sheet);
+    style.textContent = sheet ? Array.from(sheet.cssRules, (rule) => rule.cssText).join('\n') : '';
   }
   // One move however long the text is.
   document.adoptNode(host);

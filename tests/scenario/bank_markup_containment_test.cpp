@@ -178,9 +178,8 @@ class BankMarkupContainment : public testing::TestWithParam<Piece> {
     const Snapshot without = snapshot(shell);
     shell.js("for (const [host, parent, next] of window.__placed) parent.insertBefore(host, next); return null;");
     ASSERT_EQ(with.argb.size(), without.argb.size()) << screen;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < with.argb.size(); ++i) differing += with.argb[i] != without.argb[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0u) << "pixels of the " << screen << " that the bank's texts changed";
+    EXPECT_EQ(vexlora::scenario::page::differing_pixels(with, without), 0u)
+        << "pixels of the " << screen << " that the bank's texts changed";
   }
 
   void expect_same_page() {

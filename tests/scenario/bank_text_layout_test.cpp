@@ -38,13 +38,6 @@ void open_review(PageShell& page) {
   page.click("#btn-review");
 }
 
-std::size_t differing_pixels(const Snapshot& a, const Snapshot& b) {
-  if (a.argb.size() != b.argb.size()) return a.argb.size() + b.argb.size();
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < a.argb.size(); ++i) n += a.argb[i] != b.argb[i] ? 1 : 0;
-  return n;
-}
-
 // Ordinary formatting of every kind a bank uses. In a correct option without spans: the page's rule for
 // the chips (`.review-ans span`) reached spans of a text among its elements, and no longer does.
 constexpr const char* formatted =

@@ -419,6 +419,13 @@ std::string Snapshot::colour_at(int x, int y) const {
   return text;
 }
 
+std::size_t differing_pixels(const Snapshot& a, const Snapshot& b) {
+  if (a.argb.size() != b.argb.size()) return a.argb.size() + b.argb.size();
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.argb.size(); ++i) n += a.argb[i] != b.argb[i] ? 1 : 0;
+  return n;
+}
+
 Snapshot snapshot(ScenarioShell& shell, const std::string& png_path) {
   Snapshot shot;
   // The picture of a state, not of a moment in a transition towards it.

@@ -139,5 +139,7 @@ struct Snapshot {
   std::string colour_at(int x, int y) const;
 };
 Snapshot snapshot(ScenarioShell& shell, const std::string& png_path = {});
+// How many pixels two snapshots differ in; pictures of different sizes differ in all of both.
+std::size_t differing_pixels(const Snapshot& a, const Snapshot& b);
 
 }  // namespace vexlora::scenario::page

@@ -115,8 +115,10 @@ std::vector<GtkMessageDialog*> message_dialogs() {
 std::expected<void, std::string> start_gtk_on_private_display(int& argc, char**& argv) {
   if (auto prepared = test::prepare_window_environment(); !prepared)
     return std::unexpected("cannot prepare the window environment: " + prepared.error());
-  if (!gtk_init_check(&argc, &argv))
-    return std::unexpected(std::string("GTK cannot open the display ") + (g_getenv("DISPLAY") ? g_getenv("DISPLAY") : ""));
+  if (!gtk_init_check(&argc, &argv)) {
+    const char* display = g_getenv("DISPLAY");
+    return std::unexpected(std::string("GTK cannot open the display ") + (display ? display : ""));
+  }
   return {};
 }
 
